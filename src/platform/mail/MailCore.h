@@ -7,6 +7,7 @@
 //
 // Every failure throws MailError, which carries a number and a description.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -132,13 +133,61 @@ std::string defaultAttachmentRoot(const std::string& program);
 // a deleted entry stays, marked deleted.
 class ReaderPool;
 
+// Followed and stopped from another thread while a fetch runs.
+struct FetchControl {
+    std::atomic<bool> cancel{false};
+    std::atomic<size_t> total{0};  // messages found in the inbox
+    std::atomic<size_t> done{0};   // of them read so far
+};
+
+// Thrown by work that was cancelled through its flag.
+class Cancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "cancelled"; }
+};
+
+// What a body read gave: the bodies read (the one asked for and those read ahead), or why not.
+struct BodyOutcome {
+    size_t index = 0;
+    bool answered = false;  // the reader answered for the one asked for
+    bool failed = false;    // it could not be read: errorNumber and errorDescription say why
+    int errorNumber = 0;
+    std::string errorDescription;
+    std::vector<std::pair<size_t, BodyText>> read;
+};
+
+// A body read made ready by the inbox's owner and run anywhere (on a worker thread: it touches
+// nothing of the inbox); its outcome goes back to Inbox::acceptBody.
+struct BodyJob {
+    size_t index = 0;
+    std::string maildir;
+    std::vector<std::pair<size_t, MessageInfo>> wanted;  // the one asked for first, then read-ahead
+    std::shared_ptr<ReaderPool> readers;
+    // Throws Cancelled when `cancel` was set.
+    BodyOutcome run(const std::atomic<bool>* cancel = nullptr) const;
+};
+
+// An attachment saved as BodyJob reads a body: made by the owner, run anywhere.
+struct AttachmentJob {
+    std::string maildir;
+    MessageInfo info;
+    size_t attachment = 0;
+    std::string folder;  // <root>/<message>/<j>, made by the inbox, never from the reader's answer
+    std::string name;    // the file's name there: one path component
+    std::shared_ptr<ReaderPool> readers;
+    // Writes the file and returns its path; throws MailError, or Cancelled.
+    std::string run(const std::atomic<bool>* cancel = nullptr) const;
+};
+
 class Inbox {
 public:
     Inbox() = default;
     // Reads the inbox of the Maildir, sorted by received date and then file name when `sorted`,
     // else "cur" and then "new", each by file name. Reads only: nothing in the Maildir changes.
     // `attachmentRoot` is where attachments are saved when asked (see attachmentPath).
-    static Inbox fetch(const std::string& maildir, bool sorted, const std::string& attachmentRoot);
+    // `control`, when given, tells how far it is and stops it (Cancelled).
+    static Inbox fetch(const std::string& maildir, bool sorted, const std::string& attachmentRoot,
+                       FetchControl* control = nullptr);
 
     size_t count() const { return messages_.size(); }
     // The message at the index; InvalidMessage when there is none.
@@ -152,6 +201,12 @@ public:
     const std::string& body(size_t index);
     // Whether body(index) was cut at its bound (reads the body when not read yet).
     bool bodyCut(size_t index);
+    // Whether the body is kept now (body() would not read it).
+    bool hasBody(size_t index) const;
+    // The read body(index) would do, to run elsewhere; then acceptBody on this thread, which
+    // throws the error of the one asked for.
+    BodyJob bodyJob(size_t index);
+    void acceptBody(BodyOutcome outcome);
 
     // Where attachment j is saved: <root>/<message>/<j>/<name>, the name reduced to its last
     // component. Writes nothing.
@@ -160,6 +215,8 @@ public:
     // The attachment is decoded from the message file as a stream, whole, never held in memory.
     // An existing file there is replaced. InvalidMessage when the message file is gone.
     std::string saveAttachment(size_t index, size_t j);
+    // The save to run elsewhere.
+    AttachmentJob attachmentJob(size_t index, size_t j);
 
     // Moves the message file into .Trash/cur of the Maildir (".Trash" with cur, new and tmp made
     // 0700 when missing); a file from new gets ":2," on its name. Never unlinks, never replaces
@@ -167,14 +224,10 @@ public:
     void remove(size_t index);
 
     const std::string& maildir() const { return maildir_; }
-
-private:
-    // The file of the message now: found by its unique name in new or cur. "" when gone.
-    std::string locate(size_t index) const;
-    // locate, or InvalidMessage naming the file when it is gone.
-    std::string locateOrThrow(size_t index) const;
     // The reader processes that read the message files (MailReaderProcess.h).
     ReaderPool& readers();
+
+private:
     // Bodies read, kept within their bound.
     void keepBodies(std::vector<std::pair<size_t, BodyText>> read);
 

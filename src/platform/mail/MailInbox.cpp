@@ -189,7 +189,60 @@ std::string defaultAttachmentRoot(const std::string& program)
     return cache + "/" + program + "/mail-attachments";
 }
 
-Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& attachmentRoot)
+namespace {
+
+// The file of a message now: found by its unique name in new or cur. "" when gone.
+std::string locateIn(const std::string& maildir, const MessageInfo& m)
+{
+    const std::string first = maildir + "/" + m.folder + "/" + m.fileName;
+    if (exists(first))
+        return first;
+    for (const char* folder : {"new", "cur"}) {
+        const std::string dir = maildir + "/" + folder;
+        DIR* d = ::opendir(dir.c_str());
+        if (!d)
+            continue;
+        std::string found;
+        while (const dirent* e = ::readdir(d)) {
+            if (e->d_name[0] != '.' && uniquePart(e->d_name) == m.uniqueName) {
+                found = dir + "/" + e->d_name;
+                break;
+            }
+        }
+        ::closedir(d);
+        if (!found.empty())
+            return found;
+    }
+    return {};
+}
+
+std::string locateOrThrow(const std::string& maildir, const MessageInfo& m)
+{
+    const std::string path = locateIn(maildir, m);
+    if (path.empty())
+        throw MailError(InvalidMessage, "メールのファイルが見つかりません: " + m.fileName);
+    return path;
+}
+
+bool readable(const MessageInfo& info)
+{
+    return info.bodyKind != BodyKind::None && !info.tooLarge && !info.tooComplex && !info.damaged;
+}
+
+// While other messages wait, one that takes longer than this is put back until they are read:
+// a few slow messages then never hold up the many ordinary ones behind them. What it took
+// counts against its limit when it is read again.
+std::chrono::milliseconds quickShare(const ReaderLimits& limits)
+{
+    return std::min(std::chrono::milliseconds(200), limits.perMessage / 4);
+}
+
+// Less than this left of a message's limit is not worth a reader's start.
+constexpr std::chrono::milliseconds kLeastWorthReading{50};
+
+} // namespace
+
+Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& attachmentRoot, FetchControl* control)
 {
     try {
         checkMaildir(maildir);
@@ -207,80 +260,140 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
     for (const char* folder : {"cur", "new"})
         for (std::string& name : filesOf(maildir + "/" + folder))
             entries.push_back({folder, std::move(name)});
+    if (control)
+        control->total = entries.size();
+    const std::atomic<bool>* cancel = control ? &control->cancel : nullptr;
 
     // Messages are read by reader processes, a few side by side, each sent its files as a
-    // stream of requests. A message whose reader dies or runs out of time is listed by its
-    // headers alone, as too complex: those the reader gave first (a large file), else those a
-    // reader reads again on their own; one whose headers cannot be read that way is damaged.
-    std::vector<std::string> requests(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        wire::Writer w('F');
+    // stream of requests, and each message costs its reader at most one time limit in all.
+    // A message slower than its quick share while others wait is read again after them with
+    // what is left of its limit. A message whose reader dies or runs out of time is listed by
+    // its headers alone, as too complex: those the reader gave first (a large file), else,
+    // when its reader died, those a reader reads again on their own in what is left of its
+    // limit; one whose headers cannot be read that way, or whose limit is spent, is damaged.
+    const auto fileRequest = [&](char kind, size_t i) {
+        wire::Writer w(kind);
         w.str(maildir + "/" + entries[i].folder + "/" + entries[i].name);
-        requests[i] = w.frame();
-    }
+        return w.frame();
+    };
     std::vector<MessageInfo> parsed(entries.size());
     std::vector<char> found(entries.size(), 0);
     std::vector<char> headed(entries.size(), 0);
+    std::vector<std::chrono::milliseconds> spent(entries.size(), std::chrono::milliseconds(0));
+    size_t lostWhole = 0;  // messages of which no reader answered anything
+    inbox.readers_ = std::make_shared<ReaderPool>(readerCount(entries.size()));
+    ReaderPool& pool = *inbox.readers_;
+    const auto limit = pool.limits().perMessage;
+    const auto left = [&](size_t i) { return limit - spent[i]; };
+    const auto finished = [&] {
+        if (control)
+            control->done.fetch_add(1, std::memory_order_relaxed);
+    };
+    const auto damaged = [&](size_t i) {
+        found[i] = 1;
+        parsed[i] = MessageInfo();
+        parsed[i].damaged = true;
+        ++lostWhole;
+        finished();
+    };
+    // A message whose reader was lost, by what it answered before.
     std::vector<size_t> again;
-    const auto failed = [&](size_t i) {
+    const auto lostReading = [&](size_t i, const ReaderLoss& loss) {
         if (headed[i]) {
             found[i] = 1;
             withoutContent(parsed[i]);
             parsed[i].tooComplex = true;
-        } else {
+            finished();
+        } else if (!loss.timedOut && left(i) >= kLeastWorthReading) {
             again.push_back(i);
+        } else {
+            damaged(i);
         }
     };
-    const size_t readers = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), entries.size() / 32 + 1});
-    inbox.readers_ = std::make_shared<ReaderPool>(readers);
-    inbox.readers_->run(
-        requests,
-        [&](size_t i, const std::string& payload) {
-            wire::Reader r(payload.data(), payload.size());
-            const char kind = r.kind();
-            if (kind == 'H') {
-                MessageInfo headers = r.info();
-                if (r.ok()) {
-                    parsed[i] = std::move(headers);
-                    headed[i] = 1;
-                }
-                return;
-            }
-            const bool ok = r.u8() != 0;
-            MessageInfo info = r.info();
-            if (kind != 'M' || !r.ok())
-                return failed(i);
-            found[i] = ok;
-            parsed[i] = std::move(info);
-        },
-        failed);
-    if (!again.empty()) {
-        std::vector<std::string> headerRequests;
-        for (size_t i : again) {
-            wire::Writer w('h');
-            w.str(maildir + "/" + entries[i].folder + "/" + entries[i].name);
-            headerRequests.push_back(w.frame());
+    const auto answer = [&](size_t i, const std::string& payload) {
+        wire::Reader r(payload.data(), payload.size());
+        const char kind = r.kind();
+        if (kind == 'H') {
+            MessageInfo headers = r.info();
+            if (!r.ok())
+                return false;
+            parsed[i] = std::move(headers);
+            headed[i] = 1;
+            return true;
         }
-        const auto damaged = [&](size_t k) {
-            found[again[k]] = 1;
-            parsed[again[k]] = MessageInfo();
-            parsed[again[k]].damaged = true;
-        };
-        inbox.readers_->run(
-            headerRequests,
-            [&](size_t k, const std::string& payload) {
-                wire::Reader r(payload.data(), payload.size());
-                const char kind = r.kind();
-                const bool ok = r.u8() != 0;
-                MessageInfo info = r.info();
-                if (kind != 'M' || !r.ok())
-                    return damaged(k);
-                found[again[k]] = ok;
-                parsed[again[k]] = std::move(info);
-                parsed[again[k]].tooComplex = !parsed[again[k]].damaged;
-            },
-            damaged);
+        const bool ok = r.u8() != 0;
+        MessageInfo info = r.info();
+        if (kind != 'M' || !r.ok())
+            return false;
+        found[i] = ok;
+        parsed[i] = std::move(info);
+        finished();
+        return true;
+    };
+
+    std::vector<ReaderRequest> requests(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        requests[i].frame = fileRequest('F', i);
+    std::vector<size_t> later;
+    ReaderPool::Options quick;
+    quick.cancel = cancel;
+    quick.quick = quickShare(pool.limits());
+    if (!pool.run(requests,
+                  {answer,
+                   [&](size_t i, const ReaderLoss& loss) {
+                       spent[i] += loss.spent;
+                       if (loss.timedOut && left(i) >= kLeastWorthReading)
+                           later.push_back(i);
+                       else
+                           lostReading(i, loss);
+                   }},
+                  quick))
+        throw Cancelled();
+
+    ReaderPool::Options plain;
+    plain.cancel = cancel;
+    if (!later.empty()) {
+        std::sort(later.begin(), later.end());
+        std::vector<ReaderRequest> slow;
+        for (size_t i : later)
+            slow.push_back({fileRequest('F', i), left(i)});
+        if (!pool.run(slow,
+                      {[&](size_t k, const std::string& payload) { return answer(later[k], payload); },
+                       [&](size_t k, const ReaderLoss& loss) {
+                           spent[later[k]] += loss.spent;
+                           lostReading(later[k], loss);
+                       }},
+                      plain))
+            throw Cancelled();
     }
+
+    if (!again.empty()) {
+        std::sort(again.begin(), again.end());
+        std::vector<ReaderRequest> headerRequests;
+        for (size_t i : again)
+            headerRequests.push_back({fileRequest('h', i), left(i)});
+        if (!pool.run(headerRequests,
+                      {[&](size_t k, const std::string& payload) {
+                           const size_t i = again[k];
+                           wire::Reader r(payload.data(), payload.size());
+                           const char kind = r.kind();
+                           const bool ok = r.u8() != 0;
+                           MessageInfo info = r.info();
+                           if (kind != 'M' || !r.ok())
+                               return false;
+                           found[i] = ok;
+                           parsed[i] = std::move(info);
+                           parsed[i].tooComplex = !parsed[i].damaged;
+                           finished();
+                           return true;
+                       },
+                       [&](size_t k, const ReaderLoss&) { damaged(again[k]); }},
+                      plain))
+            throw Cancelled();
+    }
+    // Readers that answered nothing for any message are not a list of damaged mail.
+    if (!entries.empty() && lostWhole == entries.size())
+        throw MailError(Failure, "メールを読むプログラムがどのメールにも答えませんでした: " + maildir);
     // The readers stay for the bodies and attachments asked for later.
 
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -320,39 +433,6 @@ bool Inbox::deleted(size_t index) const
     return deleted_[index];
 }
 
-std::string Inbox::locate(size_t index) const
-{
-    const MessageInfo& m = message(index);
-    const std::string first = maildir_ + "/" + m.folder + "/" + m.fileName;
-    if (exists(first))
-        return first;
-    for (const char* folder : {"new", "cur"}) {
-        const std::string dir = maildir_ + "/" + folder;
-        DIR* d = ::opendir(dir.c_str());
-        if (!d)
-            continue;
-        std::string found;
-        while (const dirent* e = ::readdir(d)) {
-            if (e->d_name[0] != '.' && uniquePart(e->d_name) == m.uniqueName) {
-                found = dir + "/" + e->d_name;
-                break;
-            }
-        }
-        ::closedir(d);
-        if (!found.empty())
-            return found;
-    }
-    return {};
-}
-
-std::string Inbox::locateOrThrow(size_t index) const
-{
-    const std::string path = locate(index);
-    if (path.empty())
-        throw MailError(InvalidMessage, "メールのファイルが見つかりません: " + message(index).fileName);
-    return path;
-}
-
 ReaderPool& Inbox::readers()
 {
     if (!readers_)
@@ -360,74 +440,138 @@ ReaderPool& Inbox::readers()
     return *readers_;
 }
 
-const std::string& Inbox::body(size_t index)
+bool Inbox::hasBody(size_t index) const
 {
-    const MessageInfo& m = message(index);
+    message(index);
+    return bodies_[index] != nullptr;
+}
+
+BodyJob Inbox::bodyJob(size_t index)
+{
+    message(index);
     const bool sequential = index > 0 && lastBodyAsked_ == index - 1;
     lastBodyAsked_ = index;
+    BodyJob job;
+    job.index = index;
+    job.maildir = maildir_;
+    readers();
+    job.readers = readers_;
     if (bodies_[index])
-        return bodies_[index]->text;
-    const auto readable = [&](size_t i) {
-        const MessageInfo& info = messages_[i];
-        return info.bodyKind != BodyKind::None && !info.tooLarge && !info.tooComplex && !info.damaged;
-    };
-    if (!readable(index)) {
-        keepBodies({{index, BodyText()}});
-        return bodies_[index]->text;
-    }
+        return job;  // nothing to read
+    job.wanted.emplace_back(index, messages_[index]);
     // Bodies asked for one after another (the CSV list) are read ahead on every reader, so that
     // the next are read while this one is used. Only this one's failures count: a message read
     // ahead that fails is left to be asked for itself.
-    std::vector<size_t> wanted{index};
-    std::vector<std::string> requests;
-    const auto request = [&](size_t i) {
-        wire::Writer w('B');
-        w.str(locateOrThrow(i));
-        w.info(messages_[i]);
-        w.u64(kMaxBodyTextBytes);
-        requests.push_back(w.frame());
-    };
-    request(index);
-    if (sequential) {
-        for (size_t i = index + 1; i < messages_.size() && wanted.size() < 2 * readers().size(); ++i) {
-            if (bodies_[i] || !readable(i) || locate(i).empty())
-                continue;
-            wanted.push_back(i);
-            request(i);
-        }
+    if (sequential && readable(messages_[index]))
+        for (size_t i = index + 1; i < messages_.size() && job.wanted.size() < 2 * readers_->size(); ++i)
+            if (!bodies_[i] && readable(messages_[i]))
+                job.wanted.emplace_back(i, messages_[i]);
+    return job;
+}
+
+BodyOutcome BodyJob::run(const std::atomic<bool>* cancel) const
+{
+    BodyOutcome outcome;
+    outcome.index = index;
+    if (wanted.empty())
+        return outcome;  // kept already
+    if (!readable(wanted.front().second)) {
+        outcome.answered = true;
+        outcome.read.emplace_back(index, BodyText());
+        return outcome;
     }
-    std::vector<std::pair<size_t, BodyText>> read(wanted.size());
-    std::vector<char> answered(wanted.size(), 0);
-    int errorNumber = 0;
-    std::string errorDescription;
-    readers().run(
-        requests,
-        [&](size_t k, const std::string& payload) {
-            wire::Reader r(payload.data(), payload.size());
-            const char kind = r.kind();
-            if (kind == 'T') {
-                read[k].second.text = r.str();
-                read[k].second.cut = r.u8() != 0;
-            } else if (kind == 'E' && k == 0) {
-                errorNumber = static_cast<int>(r.u64());
-                errorDescription = r.str();
+    std::vector<size_t> asked;  // into wanted
+    std::vector<ReaderRequest> requests;
+    for (size_t k = 0; k < wanted.size(); ++k) {
+        std::string path;
+        if (k == 0) {
+            try {
+                path = locateOrThrow(maildir, wanted[k].second);
+            } catch (const MailError& e) {
+                outcome.failed = true;
+                outcome.errorNumber = e.number();
+                outcome.errorDescription = e.description();
+                return outcome;
             }
-            answered[k] = r.ok() && kind == 'T';
-        },
-        [](size_t) {});
-    if (errorNumber != 0)
-        throw MailError(errorNumber, errorDescription);
-    std::vector<std::pair<size_t, BodyText>> kept;
-    if (!answered[0]) {
-        // Past the reader's bounds now: from here on the message is one too complex.
-        withoutContent(messages_[index]);
-        messages_[index].tooComplex = true;
-        kept.emplace_back(index, BodyText());
+        } else {
+            path = locateIn(maildir, wanted[k].second);
+            if (path.empty())
+                continue;
+        }
+        wire::Writer w('B');
+        w.str(path);
+        w.info(wanted[k].second);
+        w.u64(kMaxBodyTextBytes);
+        requests.push_back({w.frame(), {}});
+        asked.push_back(k);
     }
-    for (size_t k = 0; k < wanted.size(); ++k)
+    std::vector<BodyText> read(asked.size());
+    std::vector<char> answered(asked.size(), 0);
+    ReaderPool::Options options;
+    options.cancel = cancel;
+    const bool complete = readers->run(
+        requests,
+        {[&](size_t k, const std::string& payload) {
+             wire::Reader r(payload.data(), payload.size());
+             const char kind = r.kind();
+             if (kind == 'T') {
+                 read[k].text = r.str();
+                 read[k].cut = r.u8() != 0;
+                 if (!r.ok() || read[k].text.size() > kMaxBodyTextBytes)
+                     return false;
+                 answered[k] = 1;
+                 return true;
+             }
+             if (kind != 'E')
+                 return false;
+             // An error answer is a failure, whatever number it carries.
+             const int number = static_cast<int>(r.u64());
+             std::string description = r.str();
+             if (!r.ok())
+                 return false;
+             if (k == 0) {
+                 outcome.failed = true;
+                 outcome.errorNumber = number != 0 ? number : Failure;
+                 outcome.errorDescription = std::move(description);
+             }
+             return true;
+         },
+         [](size_t, const ReaderLoss&) {}},
+        options);
+    if (!complete)
+        throw Cancelled();
+    outcome.answered = answered[0] != 0 || outcome.failed;
+    for (size_t k = 0; k < asked.size(); ++k)
         if (answered[k])
-            kept.emplace_back(wanted[k], std::move(read[k].second));
+            outcome.read.emplace_back(wanted[asked[k]].first, std::move(read[k]));
+    return outcome;
+}
+
+void Inbox::acceptBody(BodyOutcome outcome)
+{
+    if (outcome.index >= messages_.size())
+        return;
+    if (outcome.failed)
+        throw MailError(outcome.errorNumber, outcome.errorDescription);
+    std::vector<std::pair<size_t, BodyText>> kept;
+    if (!outcome.answered && !bodies_[outcome.index]) {
+        // Past the reader's bounds now: from here on the message is one too complex.
+        withoutContent(messages_[outcome.index]);
+        messages_[outcome.index].tooComplex = true;
+        kept.emplace_back(outcome.index, BodyText());
+    }
+    for (auto& r : outcome.read)
+        if (r.first < messages_.size() && !bodies_[r.first])
+            kept.push_back(std::move(r));
     keepBodies(std::move(kept));
+}
+
+const std::string& Inbox::body(size_t index)
+{
+    if (!hasBody(index))
+        acceptBody(bodyJob(index).run());
+    if (!bodies_[index])
+        throw MailError(Failure, "メールの本文を読めません: " + messages_[index].fileName);
     return bodies_[index]->text;
 }
 
@@ -463,12 +607,29 @@ std::string Inbox::attachmentPath(size_t index, size_t j) const
     return attachmentRoot_ + "/" + messageFolderName(m.uniqueName) + "/" + std::to_string(j) + "/" + m.attachments[j].fileName;
 }
 
-std::string Inbox::saveAttachment(size_t index, size_t j)
+AttachmentJob Inbox::attachmentJob(size_t index, size_t j)
 {
     const std::string path = attachmentPath(index, j);
-    const MessageInfo& m = message(index);
-    const std::string source = locateOrThrow(index);
-    const std::string folder = path.substr(0, path.find_last_of('/'));
+    AttachmentJob job;
+    job.maildir = maildir_;
+    job.info = message(index);
+    job.attachment = j;
+    job.folder = path.substr(0, path.find_last_of('/'));
+    job.name = path.substr(path.find_last_of('/') + 1);
+    readers();
+    job.readers = readers_;
+    return job;
+}
+
+std::string Inbox::saveAttachment(size_t index, size_t j)
+{
+    return attachmentJob(index, j).run();
+}
+
+std::string AttachmentJob::run(const std::atomic<bool>* cancel) const
+{
+    const std::string path = folder + "/" + name;
+    const std::string source = locateOrThrow(maildir, info);
     makeFolder(folder);
     std::string temp = folder + "/.part-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // 0600
@@ -477,37 +638,50 @@ std::string Inbox::saveAttachment(size_t index, size_t j)
     // The reader decodes the part into the file made here (0600), by its name.
     wire::Writer w('A');
     w.str(source);
-    w.info(m);
-    w.u64(j);
+    w.info(info);
+    w.u64(attachment);
     w.str(temp);
     w.str(path);
     int errorNumber = 0;
     std::string errorDescription;
+    bool written = false;
     bool failed = false;
+    bool complete = true;
     try {
-        readers().run(
-            {w.frame()},
-            [&](size_t, const std::string& payload) {
-                wire::Reader r(payload.data(), payload.size());
-                const char kind = r.kind();
-                if (kind == 'E') {
-                    errorNumber = static_cast<int>(r.u64());
-                    errorDescription = r.str();
-                }
-                failed = !r.ok() || (kind != 'K' && kind != 'E');
-            },
-            [&](size_t) { failed = true; });
+        ReaderPool::Options options;
+        options.cancel = cancel;
+        complete = readers->run(
+            {{w.frame(), {}}},
+            {[&](size_t, const std::string& payload) {
+                 wire::Reader r(payload.data(), payload.size());
+                 const char kind = r.kind();
+                 if (kind == 'K') {
+                     written = true;
+                     return true;
+                 }
+                 if (kind != 'E')
+                     return false;
+                 errorNumber = static_cast<int>(r.u64());
+                 errorDescription = r.str();
+                 failed = true;
+                 return r.ok();
+             },
+             [&](size_t, const ReaderLoss&) { failed = true; }},
+            options);
     } catch (...) {
         ::close(fd);
         ::unlink(temp.c_str());
         throw;
     }
-    if (failed || errorNumber != 0) {
+    // Only a written answer puts the file in place: an error, whatever its number, does not.
+    if (!complete || failed || !written) {
         ::close(fd);
         ::unlink(temp.c_str());
-        if (failed)
-            throw MailError(InvalidMessage, "メールの構成が複雑すぎるため添付ファイルを読めません: " + m.fileName);
-        throw MailError(errorNumber, errorDescription);
+        if (!complete)
+            throw Cancelled();
+        if (errorDescription.empty())
+            throw MailError(InvalidMessage, "メールの構成が複雑すぎるため添付ファイルを読めません: " + info.fileName);
+        throw MailError(errorNumber != 0 ? errorNumber : AttachmentWriteFailure, errorDescription);
     }
     bool ok = ::fchmod(fd, 0600) == 0;
     ok = ::close(fd) == 0 && ok;
@@ -524,7 +698,7 @@ void Inbox::remove(size_t index)
     const MessageInfo& m = message(index);
     if (deleted_[index])
         throw MailError(MessageDeleted, "このメールは削除済みです: " + m.fileName);
-    const std::string source = locate(index);
+    const std::string source = locateIn(maildir_, m);
     if (source.empty())
         throw MailError(InvalidMessage, "メールのファイルが見つかりません: " + m.fileName);
     const std::string trash = maildir_ + "/.Trash";

@@ -15,6 +15,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -33,6 +34,13 @@ void writeAll(const std::string& bytes)
             std::_Exit(1);  // the window is gone
         done += static_cast<size_t>(n);
     }
+}
+
+// What the heap holds from the system now: the main arena and the blocks mapped apart.
+std::uint64_t heapBytes()
+{
+    const struct mallinfo2 m = ::mallinfo2();
+    return std::uint64_t(m.arena) + std::uint64_t(m.hblkhd);
 }
 
 void answerError(const mailcore::MailError& e)
@@ -171,6 +179,13 @@ int main(int argc, char* argv[])
         return 0;
     TestHook hook;
     hook.load();
+    // Past this much heap after a message, the reader gives what it can back; still past it,
+    // it ends, so that what one message left behind never counts against the next.
+    std::uint64_t mark = 0;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--memory") == 0)
+            mark = std::strtoull(argv[i + 1], nullptr, 10) / 4;
+    writeAll(mailcore::wire::Writer('Y').frame());
 
     std::string in;
     size_t at = 0;
@@ -188,12 +203,23 @@ int main(int argc, char* argv[])
             } catch (const std::exception&) {
                 std::abort();  // out of memory in the reader's own code: as GMime's allocator does
             }
+            if (mark > 0 && heapBytes() > mark) {
+                ::malloc_trim(0);
+                if (heapBytes() > mark) {
+                    writeAll(mailcore::wire::Writer('R').frame());
+                    return 0;
+                }
+            }
             continue;
         }
         if (at > 0) {
             in.erase(0, at);
             at = 0;
         }
+        // Nothing more asked for now: an idle reader holds no more than it needs.
+        pollfd pending{0, POLLIN, 0};
+        if (::poll(&pending, 1, 0) == 0)
+            ::malloc_trim(0);
         const long got = mailcore::readRetrying(0, buffer, sizeof buffer);
         if (got <= 0)
             return 0;  // the window closed its end

@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -29,8 +30,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Requests in flight on one reader: enough to keep it busy, few enough that the ones behind a
-// message that stalls it wait little.
-constexpr size_t kInFlight = 16;
+// message that stalls it wait little (and go to another reader when it is cut).
+constexpr size_t kInFlight = 4;
 
 bool executable(const std::string& path)
 {
@@ -46,11 +47,6 @@ double positiveNumber(const char* name)
     char* end = nullptr;
     const double d = std::strtod(v, &end);
     return end && *end == '\0' && d > 0 ? d : 0;
-}
-
-bool isFinal(char kind)
-{
-    return kind != 'H';
 }
 
 } // namespace
@@ -89,11 +85,14 @@ std::string readerProgram()
 struct ReaderPool::Process {
     pid_t pid = -1;
     int fd = -1;
+    bool ready = false;   // the reader said it is ready for requests
+    std::string cause;    // why a reader that was not ready ended, when it said so
     std::string out;      // request bytes not sent yet
     size_t outSent = 0;
     std::string in;       // answer bytes not handled yet
     std::deque<size_t> inFlight;
-    Clock::time_point headStart;  // when the reader started on inFlight.front()
+    bool headAnswered = false;    // the front request's headers came
+    Clock::time_point headStart;  // when the reader started on inFlight.front() (or was started)
 
     ~Process() { end(); }
 
@@ -135,23 +134,39 @@ struct ReaderPool::Process {
         ::fcntl(sv[0], F_SETFL, ::fcntl(sv[0], F_GETFL) | O_NONBLOCK);
         pid = child;
         fd = sv[0];
+        ready = false;
+        cause.clear();
         out.clear();
         outSent = 0;
         in.clear();
         inFlight.clear();
+        headAnswered = false;
+        headStart = Clock::now();
     }
 
-    void end()
+    // Kills the reader; how it had ended when it ended by itself before that.
+    std::string end()
     {
         if (fd >= 0)
             ::close(fd);
         fd = -1;
+        std::string how;
         if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            int status = 0;
+            pid_t r = ::waitpid(pid, &status, WNOHANG);
+            if (r == 0) {
+                ::kill(pid, SIGKILL);
+                while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+                }
+            } else if (r == pid) {
+                if (WIFEXITED(status))
+                    how = "終了コード " + std::to_string(WEXITSTATUS(status));
+                else if (WIFSIGNALED(status))
+                    how = "シグナル " + std::to_string(WTERMSIG(status));
             }
         }
         pid = -1;
+        return how;
     }
 
     // Sends what the socket takes now; false when the reader is gone.
@@ -174,7 +189,8 @@ struct ReaderPool::Process {
         return true;
     }
 
-    // Reads what has come; false when the reader closed its end or failed.
+    // Reads one piece of what has come (so that frames are handled, and the clock checked,
+    // between pieces); false when the reader closed its end or failed.
     bool receive()
     {
         char buffer[65536];
@@ -187,9 +203,15 @@ struct ReaderPool::Process {
             if (n <= 0)
                 return false;
             in.append(buffer, static_cast<size_t>(n));
+            return true;
         }
     }
 };
+
+size_t readerCount(size_t requests)
+{
+    return std::max<size_t>(1, std::min<size_t>({kMaxReaders, std::max(1u, std::thread::hardware_concurrency()), requests}));
+}
 
 ReaderPool::ReaderPool(size_t readers) : limits_(readerLimits()), program_(readerProgram())
 {
@@ -199,29 +221,73 @@ ReaderPool::ReaderPool(size_t readers) : limits_(readerLimits()), program_(reade
 
 ReaderPool::~ReaderPool() = default;
 
-void ReaderPool::run(const std::vector<std::string>& requests, const std::function<void(size_t, const std::string&)>& onFrame,
-                     const std::function<void(size_t)>& onFailed)
+bool ReaderPool::run(const std::vector<ReaderRequest>& requests, const Handlers& handlers, const Options& options)
 {
+    const std::lock_guard<std::mutex> lock(running_);
     std::deque<size_t> waiting;
     for (size_t i = 0; i < requests.size(); ++i)
         waiting.push_back(i);
     for (auto& p : processes_)
         p->forgetIfEnded();
-    // Requests in flight on a reader that is ended go back to the front, in order.
-    const auto fail = [&](Process& p) {
-        if (!p.inFlight.empty()) {
-            const size_t failed = p.inFlight.front();
-            p.inFlight.pop_front();
-            waiting.insert(waiting.begin(), p.inFlight.begin(), p.inFlight.end());
-            p.inFlight.clear();
-            p.end();
-            onFailed(failed);
-        } else {
-            p.end();
+    const auto budgetOf = [&](size_t i) {
+        const auto b = requests[i].budget;
+        return b.count() > 0 ? std::min(b, limits_.perMessage) : limits_.perMessage;
+    };
+    // The requests behind the front one go back to the front of the queue, in order.
+    const auto requeue = [&](Process& p, size_t from) {
+        waiting.insert(waiting.begin(), p.inFlight.begin() + static_cast<std::ptrdiff_t>(from), p.inFlight.end());
+        p.inFlight.clear();
+    };
+    // A reader that ended before it was ready took no request: they go back, and the ends in a
+    // row are counted, so that a reader that cannot run is not started without end.
+    const auto lost = [&](Process& p, bool timedOut) {
+        if (!p.ready) {
+            requeue(p, 0);
+            std::string how = p.end();
+            if (!p.cause.empty())
+                how = p.cause;
+            if (++startFailures_ >= kStartFailuresInARow) {
+                startFailures_ = 0;
+                for (auto& other : processes_)
+                    other->end();
+                throw MailError(Failure, "メールを読むプログラムを起動できません: " + program_
+                                             + (how.empty() ? std::string() : " (" + how + ")"));
+            }
+            return;
         }
+        if (p.inFlight.empty()) {
+            p.end();
+            return;
+        }
+        const size_t failed = p.inFlight.front();
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - p.headStart);
+        requeue(p, 1);
+        p.end();
+        handlers.onFailed(failed, ReaderLoss{spent, timedOut});
+    };
+    const auto stopAll = [&] {
+        for (auto& pp : processes_)
+            if (!pp->inFlight.empty() || !pp->ready)
+                pp->end();
+        for (auto& pp : processes_)
+            pp->inFlight.clear();
+    };
+    const auto cancelled = [&] { return options.cancel && options.cancel->load(std::memory_order_relaxed); };
+    // The moment the front request of a reader is cut.
+    const auto deadlineOf = [&](const Process& p) {
+        if (!p.ready)
+            return p.headStart + limits_.perMessage;
+        auto budget = budgetOf(p.inFlight.front());
+        if (options.quick.count() > 0 && !waiting.empty())
+            budget = std::min(budget, options.quick);
+        return p.headStart + budget;
     };
     std::vector<pollfd> fds;
     while (true) {
+        if (cancelled()) {
+            stopAll();
+            return false;
+        }
         // Requests dealt out one a reader at a time, so that a few go to as many readers.
         for (bool dealt = true; dealt && !waiting.empty();) {
             dealt = false;
@@ -229,12 +295,16 @@ void ReaderPool::run(const std::vector<std::string>& requests, const std::functi
                 Process& p = *pp;
                 if (waiting.empty() || p.inFlight.size() >= kInFlight)
                     continue;
-                if (!p.running())
+                if (!p.running()) {
                     p.start(program_, limits_);
-                if (p.inFlight.empty())
+                    ++starts_;
+                }
+                if (p.inFlight.empty()) {
                     p.headStart = Clock::now();
+                    p.headAnswered = false;
+                }
                 p.inFlight.push_back(waiting.front());
-                p.out += requests[waiting.front()];
+                p.out += requests[waiting.front()].frame;
                 waiting.pop_front();
                 dealt = true;
             }
@@ -243,12 +313,12 @@ void ReaderPool::run(const std::vector<std::string>& requests, const std::functi
         for (auto& pp : processes_) {
             Process& p = *pp;
             if (p.running() && !p.flush())
-                fail(p);
+                lost(p, false);
             busy = busy || !p.inFlight.empty();
         }
         if (!busy) {
             if (waiting.empty())
-                return;
+                return true;
             continue;
         }
         fds.clear();
@@ -256,16 +326,17 @@ void ReaderPool::run(const std::vector<std::string>& requests, const std::functi
         for (auto& pp : processes_) {
             Process& p = *pp;
             short events = 0;
-            if (!p.inFlight.empty()) {
+            if (p.running() && (!p.inFlight.empty() || !p.ready)) {
                 events = POLLIN;
-                deadline = std::min(deadline, p.headStart + limits_.perMessage);
+                deadline = std::min(deadline, deadlineOf(p));
             }
             if (!p.out.empty())
                 events |= POLLOUT;
             fds.push_back({p.running() ? p.fd : -1, events, 0});
         }
+        // Woken a few times a second at least, so that a cancel is seen soon.
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count() + 1;
-        const int r = ::poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(left, 0, 60000)));
+        const int r = ::poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(left, 0, 50)));
         if (r < 0 && errno != EINTR)
             throw MailError(Failure, std::string("メールを読むプログラムと通信できません: ") + std::strerror(errno));
         for (size_t k = 0; k < processes_.size(); ++k) {
@@ -278,7 +349,8 @@ void ReaderPool::run(const std::vector<std::string>& requests, const std::functi
             // The frames that have come are handled even when the reader ended after them.
             size_t at = 0;
             bool bad = false;
-            while (!p.inFlight.empty()) {
+            bool retired = false;
+            while (!bad && !retired) {
                 bool tooLong = false;
                 const size_t n = wire::completeFrame(p.in, at, &tooLong);
                 if (tooLong || (n > 0 && n < 5)) {
@@ -289,17 +361,61 @@ void ReaderPool::run(const std::vector<std::string>& requests, const std::functi
                     break;
                 const std::string payload = p.in.substr(at + 4, n - 4);
                 at += n;
-                onFrame(p.inFlight.front(), payload);
-                if (isFinal(payload[0])) {
+                const char kind = payload[0];
+                if (!p.ready) {
+                    // The first frame says the reader is ready, or why it cannot be.
+                    if (kind == 'Y') {
+                        p.ready = true;
+                        startFailures_ = 0;
+                        p.headStart = Clock::now();
+                        p.headAnswered = false;
+                        continue;
+                    }
+                    if (kind == 'E') {
+                        wire::Reader e(payload.data(), payload.size());
+                        e.kind();
+                        e.u64();
+                        p.cause = e.str();
+                    }
+                    bad = true;
+                    break;
+                }
+                if (kind == 'R' && payload.size() == 1) {
+                    // Grown past its mark after its last answer: it ends, and what it was sent
+                    // after that goes to another reader.
+                    retired = true;
+                    break;
+                }
+                if (p.inFlight.empty() || kind == 'Y' || (kind == 'H' && p.headAnswered)) {
+                    bad = true;  // answers nobody asked for
+                    break;
+                }
+                if (!handlers.onFrame(p.inFlight.front(), payload)) {
+                    bad = true;
+                    break;
+                }
+                if (kind == 'H') {
+                    p.headAnswered = true;
+                } else {
                     p.inFlight.pop_front();
                     p.headStart = Clock::now();
+                    p.headAnswered = false;
                 }
+                if (!p.inFlight.empty() && Clock::now() >= deadlineOf(p))
+                    break;  // the clock, checked between frames
             }
             p.in.erase(0, at);
-            if (bad || !alive || (!p.inFlight.empty() && Clock::now() >= p.headStart + limits_.perMessage))
-                fail(p);
-            else if (p.inFlight.empty() && !p.in.empty())
-                fail(p);  // answers nobody asked for
+            if (retired) {
+                requeue(p, 0);
+                p.end();
+                continue;
+            }
+            const bool late = p.ready && !p.inFlight.empty() ? Clock::now() >= deadlineOf(p)
+                                                              : !p.ready && Clock::now() >= deadlineOf(p);
+            if (bad || !alive || late)
+                lost(p, late && !bad && alive);
+            else if (p.inFlight.empty() && p.ready && !p.in.empty())
+                lost(p, false);  // answers nobody asked for
         }
     }
 }

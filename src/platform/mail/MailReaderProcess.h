@@ -3,10 +3,12 @@
 // mail is read there, never in the window's process, each reader held to a memory limit by the
 // operating system and ended here when one message takes it past the time limit. Plain C++.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,10 @@ struct ReaderLimits {
 // What a reader may use, at most: room for any real message within kMaxMessageFileBytes.
 constexpr std::uint64_t kReaderMemoryBytes = std::uint64_t(128) << 20;
 constexpr std::chrono::milliseconds kReaderTimePerMessage{5000};
+// How many readers side by side at most (one a core below that).
+constexpr size_t kMaxReaders = 4;
+// Readers that end before they are ready this many times in a row cannot run here.
+constexpr int kStartFailuresInARow = 3;
 
 // The limits in force: the defaults above, lowered (or raised) by KV_MAIL_READER_MEMORY_MB and
 // KV_MAIL_READER_SECONDS in the environment when they hold a positive number.
@@ -31,7 +37,25 @@ ReaderLimits readerLimits();
 // one this build made.
 std::string readerProgram();
 
+// The number of readers a fetch uses: one a core, at most kMaxReaders, never more than requests.
+size_t readerCount(size_t requests);
+
+// One request to a reader: its frame (MailWire.h) and how long it may take.
+struct ReaderRequest {
+    std::string frame;
+    // The most this request may take of its reader; zero: the per-message limit.
+    std::chrono::milliseconds budget{0};
+};
+
+// How a request that got no final answer was lost.
+struct ReaderLoss {
+    std::chrono::milliseconds spent{0};  // how long its reader worked on it
+    bool timedOut = false;               // cut at its budget (or, quick, at the quick limit)
+};
+
 // Readers started when first needed, kept for the next requests, started again after one dies.
+// One run at a time: a second caller waits for the first (the window's side calls it from one
+// worker thread, tests and tools from theirs).
 class ReaderPool {
 public:
     explicit ReaderPool(size_t readers);
@@ -39,22 +63,42 @@ public:
     ReaderPool(const ReaderPool&) = delete;
     ReaderPool& operator=(const ReaderPool&) = delete;
 
-    // Sends the request frames (MailWire.h) to the readers, several in flight on each, and hands
-    // every answer frame's payload to onFrame(request, payload) as it comes. A request whose
-    // reader dies, sends a frame that is not one, or passes the time limit gets onFailed(request)
-    // (after the frames it did send); that reader is killed and the requests behind it go on in
-    // a new one. Throws MailError (Failure) when no reader can be started.
-    void run(const std::vector<std::string>& requests, const std::function<void(size_t, const std::string&)>& onFrame,
-             const std::function<void(size_t)>& onFailed);
+    struct Handlers {
+        // Every answer frame's payload as it comes; false when the frame is not one a sound
+        // reader sends: that reader is then lost, and the request with it.
+        std::function<bool(size_t request, const std::string& payload)> onFrame;
+        // A request whose reader died, sent a bad frame or passed the time limit (after the
+        // frames it did send); that reader is killed and the requests behind it go on in a new one.
+        std::function<void(size_t request, const ReaderLoss& loss)> onFailed;
+    };
+    struct Options {
+        // Set from another thread: the run stops soon after, its readers killed; run returns false.
+        const std::atomic<bool>* cancel = nullptr;
+        // While other requests wait, one that takes longer than this is cut (timedOut, spent),
+        // so that slow messages do not hold up the rest; the caller may send it again later.
+        std::chrono::milliseconds quick{0};
+    };
+
+    // Sends the requests to the readers, a few in flight on each, dealt out one a reader at a
+    // time. Returns false when cancelled. Throws MailError (Failure) when no reader can be
+    // started, or when readers end before they are ready kStartFailuresInARow times in a row.
+    bool run(const std::vector<ReaderRequest>& requests, const Handlers& handlers, const Options& options);
+    bool run(const std::vector<ReaderRequest>& requests, const Handlers& handlers) { return run(requests, handlers, Options()); }
 
     // How many readers side by side.
     size_t size() const { return processes_.size(); }
+    const ReaderLimits& limits() const { return limits_; }
+    // Readers started since the pool was made (tests count restarts with it).
+    size_t starts() const { return starts_; }
 
 private:
     struct Process;
     std::vector<std::unique_ptr<Process>> processes_;
     ReaderLimits limits_;
     std::string program_;
+    std::mutex running_;
+    size_t starts_ = 0;
+    int startFailures_ = 0;
 };
 
 } // namespace mailcore

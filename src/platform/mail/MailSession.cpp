@@ -3,6 +3,10 @@
 #include "platform/mail/Composer.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <optional>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -77,8 +81,181 @@ struct MailMessages::Outgoing {
     bool active = false;  // composed and not yet sent
 };
 
-MailMessages::MailMessages() = default;
-MailMessages::~MailMessages() = default;
+MailMessages::MailMessages()
+    : context_(std::make_unique<QObject>()), closing_(std::make_shared<std::atomic<bool>>(false))
+{
+}
+
+MailMessages::~MailMessages()
+{
+    // What runs in the background stops (its readers killed) before the thread is waited for.
+    closing_->store(true);
+    if (fetchControl_)
+        fetchControl_->cancel = true;
+    worker_.reset();
+}
+
+mailcore::MailWorker& MailMessages::worker()
+{
+    if (!worker_)
+        worker_ = std::make_unique<mailcore::MailWorker>();
+    return *worker_;
+}
+
+void MailMessages::FetchInBackground(std::function<void(qint64, qint64)> progress,
+                                     std::function<void(const MailError*)> finished)
+{
+    requireSession();
+    CancelFetch();
+    auto control = std::make_shared<mailcore::FetchControl>();
+    fetchControl_ = control;
+    const std::string maildir = openSessions().value(sessionId_).toStdString();
+    const std::string root = attachmentRoot().toStdString();
+    const bool sorted = fetchSorted_;
+    // How far it is, told a few times a second while it runs.
+    auto* timer = new QTimer(context_.get());
+    timer->setInterval(100);
+    QObject::connect(timer, &QTimer::timeout, timer, [control, progress] {
+        if (progress)
+            progress(qint64(control->done.load()), qint64(control->total.load()));
+    });
+    timer->start();
+    QObject* context = context_.get();
+    QPointer<QTimer> shown = timer;
+    worker().post([this, control, maildir, root, sorted, shown, context, finished] {
+        std::shared_ptr<mailcore::Inbox> fresh;
+        std::optional<MailError> error;
+        try {
+            fresh = std::make_shared<mailcore::Inbox>(mailcore::Inbox::fetch(maildir, sorted, root, control.get()));
+        } catch (const mailcore::Cancelled&) {
+        } catch (const mailcore::MailError& e) {
+            error = MailError(e);
+        } catch (const std::exception& e) {
+            error = MailError(mailcore::Failure, QString::fromLocal8Bit(e.what()));
+        }
+        if (control->cancel)
+            return;
+        QMetaObject::invokeMethod(
+            context, [this, control, fresh, error, shown, finished]() mutable {
+                delete shown.data();
+                if (fetchControl_ != control || control->cancel)
+                    return;
+                fetchControl_.reset();
+                if (fresh) {
+                    // The old snapshot's readers end with it.
+                    inbox_ = std::make_unique<mailcore::Inbox>(std::move(*fresh));
+                    ++generation_;
+                    msgIndex_ = 0;
+                    attachmentIndex_ = 0;
+                }
+                if (finished)
+                    finished(error ? &*error : nullptr);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MailMessages::CancelFetch()
+{
+    if (!fetchControl_)
+        return;
+    fetchControl_->cancel = true;
+    fetchControl_.reset();
+    // Its progress timer, the only timer of the context, goes with it.
+    for (QTimer* t : context_->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        delete t;
+}
+
+bool MailMessages::MsgNoteTextReady(qint32 index) const
+{
+    return inbox_ && index >= 0 && index < MsgCount() && inbox_->hasBody(size_t(index));
+}
+
+void MailMessages::ReadMsgNoteText(qint32 index, std::function<void(const MailError*)> ready)
+{
+    if (!inbox_ || index < 0 || index >= MsgCount()) {
+        const MailError e(mailcore::InvalidMessage, QStringLiteral("メールの番号が正しくありません: %1").arg(index));
+        if (ready)
+            ready(&e);
+        return;
+    }
+    auto job = std::make_shared<mailcore::BodyJob>(inbox_->bodyJob(size_t(index)));
+    const quint64 generation = generation_;
+    const auto closing = closing_;
+    QObject* context = context_.get();
+    ++pending_;
+    worker().post([this, job, generation, closing, context, ready] {
+        std::optional<mailcore::BodyOutcome> outcome;
+        std::optional<MailError> error;
+        try {
+            outcome = job->run(closing.get());
+        } catch (const mailcore::Cancelled&) {
+            return;
+        } catch (const mailcore::MailError& e) {
+            error = MailError(e);
+        }
+        QMetaObject::invokeMethod(
+            context, [this, generation, outcome = std::move(outcome), error, ready]() mutable {
+                --pending_;
+                if (generation != generation_ || !inbox_)
+                    return;
+                if (outcome) {
+                    try {
+                        inbox_->acceptBody(std::move(*outcome));
+                    } catch (const mailcore::MailError& e) {
+                        error = MailError(e);
+                    }
+                }
+                if (ready)
+                    ready(error ? &*error : nullptr);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MailMessages::SaveAttachmentInBackground(qint32 index, qint32 j,
+                                              std::function<void(const QString&, const MailError*)> done)
+{
+    std::shared_ptr<mailcore::AttachmentJob> job;
+    try {
+        if (!inbox_ || index < 0 || index >= MsgCount())
+            throw mailcore::MailError(mailcore::InvalidMessage, "メールの番号が正しくありません: " + std::to_string(index));
+        if (j < 0)
+            throw mailcore::MailError(mailcore::InvalidMessage, "添付ファイルの番号が正しくありません: " + std::to_string(j));
+        job = std::make_shared<mailcore::AttachmentJob>(inbox_->attachmentJob(size_t(index), size_t(j)));
+    } catch (const mailcore::MailError& e) {
+        const MailError error(e);
+        if (done)
+            done(QString(), &error);
+        return;
+    }
+    const auto closing = closing_;
+    QObject* context = context_.get();
+    ++pending_;
+    worker().post([this, job, closing, context, done] {
+        QString path;
+        std::optional<MailError> error;
+        try {
+            path = fromStd(job->run(closing.get()));
+        } catch (const mailcore::Cancelled&) {
+            return;
+        } catch (const mailcore::MailError& e) {
+            error = MailError(e);
+        }
+        QMetaObject::invokeMethod(
+            context, [this, path, error, done] {
+                --pending_;
+                if (done)
+                    done(path, error ? &*error : nullptr);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool MailMessages::Idle() const
+{
+    return !fetchControl_ && pending_ == 0;
+}
 
 void MailMessages::requireSession() const
 {

@@ -40,11 +40,14 @@
 // status and first error lines, its time limit, a file that cannot be read or moved).
 
 #include "platform/mail/MailCore.h"
+#include "platform/mail/MailWorker.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <functional>
 #include <memory>
 
 namespace mailclient {
@@ -170,6 +173,29 @@ public:
     // dialog true: see the top of this file.
     void Send(bool dialog);
 
+    // ---- Work the window does not wait for ----
+    // Received mail is read on a thread of its own; what it gives comes back on this thread
+    // through the callbacks, never inside the call.
+    //
+    // A fetch in the background: `progress(done, total)` a few times a second while it runs,
+    // then `finished(error)` once, with no error when the new snapshot is in place (MsgIndex 0).
+    // A fetch cancelled (CancelFetch, a new fetch, this object ending) calls neither again and
+    // leaves the last snapshot as it was. Throws MailError 32018 when the session is not open.
+    void FetchInBackground(std::function<void(qint64 done, qint64 total)> progress,
+                           std::function<void(const MailError* error)> finished);
+    void CancelFetch();
+    bool Fetching() const { return fetchControl_ != nullptr; }
+    // Whether MsgNoteText() of message `index` answers without reading (kept, or nothing to read).
+    bool MsgNoteTextReady(qint32 index) const;
+    // Reads the body of message `index` in the background; `ready(error)` then, when the
+    // snapshot is still the one it was asked of, after which its MsgNoteText() answers at once.
+    void ReadMsgNoteText(qint32 index, std::function<void(const MailError* error)> ready);
+    // Writes attachment `j` of message `index` in the background; `done(path, error)`.
+    void SaveAttachmentInBackground(qint32 index, qint32 j,
+                                    std::function<void(const QString& path, const MailError* error)> done);
+    // Nothing is being read in the background.
+    bool Idle() const;
+
     // The snapshot of the last fetch (nullptr before the first).
     const mailcore::Inbox* inbox() const { return inbox_.get(); }
 
@@ -181,6 +207,7 @@ private:
     struct Recipient;
     Recipient& currentRecipient();
     void requireSession() const;
+    mailcore::MailWorker& worker();
 
     qint32 sessionId_ = 0;
     bool fetchSorted_ = true;
@@ -189,6 +216,14 @@ private:
     qint32 attachmentIndex_ = 0;
     std::unique_ptr<mailcore::Inbox> inbox_;
     std::unique_ptr<Outgoing> outgoing_;
+    // The background: results are handed to this thread through `context_`, which ends after
+    // the worker so that nothing arrives for an object that is gone.
+    std::unique_ptr<QObject> context_;
+    std::shared_ptr<mailcore::FetchControl> fetchControl_;
+    std::shared_ptr<std::atomic<bool>> closing_;
+    quint64 generation_ = 0;  // snapshots taken: a result of an older one is dropped
+    int pending_ = 0;         // body reads and saves not answered yet
+    std::unique_ptr<mailcore::MailWorker> worker_;
 };
 
 // Where saved attachments go: by default the program's cache folder; tests point it elsewhere.

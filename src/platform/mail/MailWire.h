@@ -9,6 +9,9 @@
 //   'B' path info limit             -> 'T' body text, or 'E'
 //   'A' path info j target name     -> 'K' written into the file at target, or 'E'
 // 'E' carries a MailError (number, description).
+// A reader's first frame is 'Y' (ready for requests), or 'E' saying why it cannot run. After a
+// final answer it may send 'R' and end: it has grown past its mark, and the requests sent after
+// that answer go to another reader.
 
 #include "platform/mail/MailCore.h"
 

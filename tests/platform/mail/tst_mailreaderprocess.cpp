@@ -10,6 +10,8 @@
 #include "platform/mail/MailReaderProcess.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -209,17 +211,21 @@ private slots:
         }
     }
 
-    // The reader dies (SIGKILL) or stalls past the time limit just after it answered one
-    // message's headers, in the middle of a fetch on several readers.
+    // The reader dies (SIGKILL) or stalls past the time limit on one message (after its headers
+    // when it answers them first), in the middle of a fetch on several readers. A message never
+    // costs more than one limit: one cut at its limit with no headers answered is unreadable,
+    // one whose reader died has its headers read again in what is left of its limit.
     void readerLostOnOneMessage_data()
     {
         QTest::addColumn<QByteArray>("hook");
-        QTest::newRow("killed") << QByteArray("kill:");
-        QTest::newRow("past the time limit") << QByteArray("hang:");
+        QTest::addColumn<bool>("timesOut");
+        QTest::newRow("killed") << QByteArray("kill:") << false;
+        QTest::newRow("past the time limit") << QByteArray("hang:") << true;
     }
     void readerLostOnOneMessage()
     {
         QFETCH(QByteArray, hook);
+        QFETCH(bool, timesOut);
         const mailcore::Inbox plain = fetch(maildir_);
         // A message from the middle of the fetch order, with attachments.
         size_t victim = plain.count() / 2;
@@ -229,8 +235,32 @@ private slots:
         {
             ScopedEnv test("KV_MAIL_READER_TEST", hook + QByteArray::fromStdString(name));
             ScopedEnv seconds("KV_MAIL_READER_SECONDS", "0.5");
+            QElapsedTimer clock;
+            clock.start();
             mailcore::Inbox inbox = fetch(maildir_);
             QCOMPARE(inbox.count(), plain.count());
+            // One limit of 0.5 s, and the rest of the fetch beside it.
+            QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+            const bool headersFirst = !plain.message(victim).attachments.empty()
+                                      && QFileInfo(QString::fromStdString(pathOf(maildir_, plain.message(victim)))).size() > 65536;
+            if (timesOut && !headersFirst) {
+                // Unreadable, listed without headers (first in the sorted order, as no date).
+                size_t at = inbox.count();
+                for (size_t i = 0; i < inbox.count(); ++i)
+                    if (inbox.message(i).uniqueName == name)
+                        at = i;
+                QVERIFY(at < inbox.count());
+                QVERIFY(inbox.message(at).damaged);
+                QVERIFY(inbox.message(at).subject.empty());
+                for (size_t i = 0, j = 0; i < inbox.count(); ++i) {
+                    if (i == at)
+                        continue;
+                    if (j == victim)
+                        ++j;
+                    QCOMPARE(describe(inbox.message(i)), describe(plain.message(j++)));
+                }
+                return;
+            }
             for (size_t i = 0; i < inbox.count(); ++i) {
                 if (i == victim)
                     continue;
