@@ -347,6 +347,25 @@ QWidget* Form22::BuildReceiveTab()
     row->addWidget(HScroll1, 1);
     column->addLayout(row);
 
+    // How far the reading of the Maildir (or the CSV list) is, with a way to stop it; shown
+    // only while it runs.
+    MailProgress = new QWidget;
+    MailProgress->setObjectName(QStringLiteral("MailProgress"));
+    auto* progressRow = new QHBoxLayout(MailProgress);
+    progressRow->setContentsMargins(0, 0, 0, 0);
+    MailProgressLabel = new QLabel;
+    MailProgressLabel->setObjectName(QStringLiteral("MailProgressLabel"));
+    MailProgressLabel->setAccessibleName(QStringLiteral("進行状況"));
+    progressRow->addWidget(MailProgressLabel);
+    MailProgressCancel = new QPushButton(QStringLiteral("キャンセル"));
+    MailProgressCancel->setObjectName(QStringLiteral("MailProgressCancel"));
+    MailProgressCancel->setAccessibleName(QStringLiteral("キャンセル"));
+    progressRow->addWidget(MailProgressCancel);
+    progressRow->addStretch();
+    connect(MailProgressCancel, &QPushButton::clicked, this, [this] { CancelMailWork(); });
+    MailProgress->hide();
+    column->addWidget(MailProgress);
+
     // The headings stand over the columns of the lines below, placed from the same widths.
     List3 = FixedList(QStringLiteral("List3"));
     List3->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -456,6 +475,8 @@ void Form22::formLoad()
     SubjectFilter.clear();
     SignedOn = false;
     MAPISession1.setDownLoadMail(false);
+    // The last message is chosen once the fetch started here is whole.
+    SelectLastAfterFetch = true;
     if (SignOnMailSession())
         FetchInbox();
 
@@ -465,11 +486,8 @@ void Form22::formLoad()
     Loading = false;
     AddressSeparator = Option9[0]->isChecked() ? QStringLiteral(";") : QStringLiteral(",");
 
-    const int rows = List3Model->rowCount();
-    if (rows > 0) {
-        HScroll1->setValue(rows - 1);
-        setList3Index(rows - 1);
-    }
+    if (!MAPIMessages1.Fetching())
+        SelectLastAfterFetch = false;
 }
 
 void Form22::ClearTextsAndSetCaption(const QString& title)
@@ -615,6 +633,15 @@ void Form22::StoreOptions()
 
 void Form22::closeEvent(QCloseEvent* event)
 {
+    if (ExportingCsv) {
+        // The CSV list stops first; the window closes once it has.
+        CsvCancelled = true;
+        CloseAfterCsv = true;
+        event->ignore();
+        return;
+    }
+    // A fetch still running ends here with its readers; nothing of it is shown.
+    MAPIMessages1.CancelFetch();
     ClearSignOnFlag();
     ui::Window::closeEvent(event);
 }

@@ -23,6 +23,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QCheckBox;
@@ -69,8 +70,13 @@ public:
     void DialSelectedRecords();
     void SelectTypedAddresses();
 
-    // Received mail.
+    // Received mail. The fetch runs in the background: FetchFinished takes its result.
     void FetchInbox();
+    void FetchFinished(const mailclient::MailError* error);
+    // Stops the fetch or the CSV list that runs (the progress row's キャンセル).
+    void CancelMailWork();
+    // No fetch, body read, attachment save or CSV list is under way.
+    bool mailIdle() const;
     void FillReceivedMailList();
     void ShowReceivedMail(int row);
     void List3_Click();
@@ -158,6 +164,9 @@ public:
     QListWidget* list4() const { return List4; }
     QListView* list5() const { return List5; }
     QScrollBar* hscroll1() const { return HScroll1; }
+    QWidget* mailProgress() const { return MailProgress; }
+    QLabel* mailProgressLabel() const { return MailProgressLabel; }
+    QPushButton* mailProgressCancel() const { return MailProgressCancel; }
     records::RecordListModel* list1Model() const { return List1Model; }
     mail::ReceivedMailListModel* list3Model() const { return List3Model; }
     QStringListModel* list5Model() const { return List5Model; }
@@ -240,8 +249,27 @@ private:
         QString subject;
         bool bodyRead = false;  // parts.body holds the body column once read
     };
-    // The body column of message m's line, read from its file when first wanted.
+    // The body column of message m's line, asked of its reader when first wanted (the line is
+    // built again when it comes).
     const QString& BodyPart(qint32 m);
+    // Whether message m's body can be had without waiting (kept, or withheld).
+    bool BodyAvailable(qint32 m);
+    // Asks for message m's body in the background, once; BodyArrived takes it.
+    void RequestBody(qint32 m);
+    void BodyArrived(qint32 m, const mailclient::MailError* error);
+    void ReplyWith(qint32 m);
+    void SaveAttachmentsFrom(qint32 m, qint32 j, qint32 count, std::shared_ptr<desktop::HandOverReport> report);
+    void ShowFetchProgress(qint64 done, qint64 total);
+    void ShowMailProgress(const QString& text);
+    void HideMailProgress();
+    void EnableReceiveCommands(bool enabled);
+    std::set<qint32> BodiesAsked;
+    qint32 PreviewMessage = -1;  // the message whose body the preview waits for or shows
+    qint32 PendingReply = -1;    // the message a reply waits for the body of
+    bool SelectLastAfterFetch = false;
+    bool ExportingCsv = false;
+    bool CsvCancelled = false;
+    bool CloseAfterCsv = false;
     // The body text of message m (at most 1 MB of it; *cut when there is more), "" with
     // *withheld says why a message's body is not read. A failure is reported once per fetch.
     QString ReadBody(qint32 m, bool* cut, mail::WithheldBody* withheld);
@@ -284,6 +312,9 @@ private:
     QListWidget* List4 = nullptr;
     QListView* List5 = nullptr;
     QScrollBar* HScroll1 = nullptr;
+    QWidget* MailProgress = nullptr;
+    QLabel* MailProgressLabel = nullptr;
+    QPushButton* MailProgressCancel = nullptr;
     records::RecordListModel* List1Model = nullptr;
     mail::ReceivedMailListModel* List3Model = nullptr;
     QStringListModel* List5Model = nullptr;

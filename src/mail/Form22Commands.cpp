@@ -18,6 +18,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTimer>
 
 using namespace Module1;
 
@@ -66,6 +67,12 @@ void Form22::RunCommand2(int index)
         OpenAttachments();
         break;
     case 9:
+        if (ExportingCsv) {
+            // Closed once the list has stopped: the window is still inside it.
+            CsvCancelled = true;
+            CloseAfterCsv = true;
+            break;
+        }
         ClearSignOnFlag();
         ui::WindowRegistry::instance().unload(QStringLiteral("Form22"));
         break;
@@ -105,6 +112,17 @@ void Form22::ReplyToSelected()
     const qint32 m = SelectedMessage();
     if (m < 0)
         return;
+    if (!BodyAvailable(m)) {
+        // The reply is made to this message once its body has come from its reader.
+        PendingReply = m;
+        RequestBody(m);
+        return;
+    }
+    ReplyWith(m);
+}
+
+void Form22::ReplyWith(qint32 m)
+{
     QString name, address, subject, body;
     try {
         MAPIMessages1.setSessionID(MAPISession1.SessionID());
@@ -176,9 +194,23 @@ void Form22::ExportReceivedMailCommand()
     filter.subject = SubjectFilter;
     MAPIMessages1.setSessionID(MAPISession1.SessionID());
     const qint32 chosen = MAPIMessages1.MsgIndex();
-    mail::RunReceivedMailCsv(MAPIMessages1, filter, WindowDbFile);
+    // The bodies come from the readers while the window goes on answering; it says how far the
+    // list is and offers to stop it, and keeps the commands that would change the list waiting.
+    ExportingCsv = true;
+    CsvCancelled = false;
+    const qint64 total = MAPIMessages1.MsgCount();
+    mail::RunReceivedMailCsv(MAPIMessages1, filter, WindowDbFile, [this, total](qint64 done) {
+        ShowMailProgress(QStringLiteral("受信メール一覧表を作成しています　%1 / %2 件").arg(done).arg(total));
+        return !CsvCancelled;
+    });
+    ExportingCsv = false;
+    HideMailProgress();
     // The list and its preview go on with the message they had chosen.
     MAPIMessages1.setMsgIndex(chosen);
+    if (CloseAfterCsv) {
+        CloseAfterCsv = false;
+        QTimer::singleShot(0, this, [this] { Command2_Click(9); });
+    }
 }
 
 void Form22::StoreDownloadDefault()
@@ -221,7 +253,7 @@ void Form22::OpenAttachments()
         return;
     // One box for the files not opened: refused here, or failed when the desktop's program ended
     // (no program for the file's type).
-    desktop::HandOverReport report([](const QList<desktop::Failure>& failures) {
+    auto report = std::make_shared<desktop::HandOverReport>([](const QList<desktop::Failure>& failures) {
         // A long list would outgrow the screen: the first ones are named, the rest counted.
         constexpr qsizetype kNamed = 20;
         QStringList problems;
@@ -232,27 +264,46 @@ void Form22::OpenAttachments()
             text += QStringLiteral("\nほか ") + QString::number(failures.size() - kNamed) + QStringLiteral(" 件");
         ui::dialogs().message(text, QStringLiteral("添付ファイルを開く"), ui::Icon::Exclamation);
     });
-    for (qint32 j = 0; j < count; ++j) {
-        QString name;
-        try {
-            MAPIMessages1.setAttachmentIndex(j);
-            name = MAPIMessages1.AttachmentName();
-            // Saved into the program's own folder, readable by the user alone; the name comes
-            // from the mail but never leads out of that folder.
-            const QString path = MAPIMessages1.SaveAttachment();
-            name = QFileInfo(path).fileName();
-            const QString unsafe = mail::UnsafeAttachmentReason(path);
-            if (!unsafe.isEmpty()) {
-                report.refused(name, unsafe + QStringLiteral("（開きません）"));
-                continue;
-            }
-            QString error;
-            const desktop::Outcome outcome = report.outcome(name);
-            if (!ShellEx(path, &error, outcome))
-                outcome(error);
-        } catch (const mailclient::MailError& e) {
-            report.refused(name.isEmpty() ? QStringLiteral("添付ファイル %1").arg(j + 1) : name, e.description());
-        }
+    // The files are written by the readers in the background, one after another; each is
+    // opened as it is written, and the box comes once all have ended.
+    SaveAttachmentsFrom(m, 0, count, report);
+}
+
+void Form22::SaveAttachmentsFrom(qint32 m, qint32 j, qint32 count, std::shared_ptr<desktop::HandOverReport> report)
+{
+    // A new fetch renumbers the messages: the rest of this one's files are not asked for.
+    if (j >= count || MAPIMessages1.Fetching()) {
+        report->finish();
+        return;
     }
-    report.finish();
+    QString name;
+    try {
+        MAPIMessages1.setMsgIndex(m);
+        MAPIMessages1.setAttachmentIndex(j);
+        name = MAPIMessages1.AttachmentName();
+    } catch (const mailclient::MailError& e) {
+        report->refused(QStringLiteral("添付ファイル %1").arg(j + 1), e.description());
+        SaveAttachmentsFrom(m, j + 1, count, report);
+        return;
+    }
+    // Saved into the program's own folder, readable by the user alone; the name comes from the
+    // mail but never leads out of that folder.
+    MAPIMessages1.SaveAttachmentInBackground(
+        m, j, [this, m, j, count, report, name](const QString& path, const mailclient::MailError* error) {
+            if (error) {
+                report->refused(name.isEmpty() ? QStringLiteral("添付ファイル %1").arg(j + 1) : name, error->description());
+            } else {
+                const QString shown = QFileInfo(path).fileName();
+                const QString unsafe = mail::UnsafeAttachmentReason(path);
+                if (!unsafe.isEmpty()) {
+                    report->refused(shown, unsafe + QStringLiteral("（開きません）"));
+                } else {
+                    QString why;
+                    const desktop::Outcome outcome = report->outcome(shown);
+                    if (!ShellEx(path, &why, outcome))
+                        outcome(why);
+                }
+            }
+            SaveAttachmentsFrom(m, j + 1, count, report);
+        });
 }

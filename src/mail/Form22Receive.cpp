@@ -9,13 +9,17 @@
 #include "platform/ui/Dialogs.h"
 #include "shell/Module1.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStringListModel>
+
+#include <algorithm>
 
 using namespace Module1;
 
@@ -35,25 +39,103 @@ int Form22::ChosenFilter() const
 
 void Form22::FetchInbox()
 {
+    if (ExportingCsv)
+        return;  // the list being written stays as it is
     MAPIMessages1.setSessionID(MAPISession1.SessionID());
     MAPIMessages1.setFetchSorted(Option5[0]->isChecked());
+    // The Maildir is read in the background: the window goes on answering, says how far the
+    // reading is, and offers to stop it. The list keeps the last fetch until the new one is whole.
     try {
-        MAPIMessages1.Fetch();
+        MAPIMessages1.FetchInBackground([this](qint64 done, qint64 total) { ShowFetchProgress(done, total); },
+                                        [this](const mailclient::MailError* error) { FetchFinished(error); });
     } catch (const mailclient::MailError& e) {
         Report(e);
+        FetchFinished(nullptr);
+        return;
     }
+    ShowFetchProgress(0, 0);
+    BuildRecipients();
+}
+
+void Form22::FetchFinished(const mailclient::MailError* error)
+{
+    HideMailProgress();
+    if (error)
+        Report(*error);
     MakeMessageParts();
     FillReceivedMailList();
     // An empty list previews nothing: message 0 would not be one of its rows.
     if (List3Model->rowCount() > 0)
         ShowReceivedMail(0);
     BuildSenderList();
-    BuildRecipients();
+    const int rows = List3Model->rowCount();
+    if (SelectLastAfterFetch && rows > 0) {
+        HScroll1->setValue(rows - 1);
+        setList3Index(rows - 1);
+    }
+    SelectLastAfterFetch = false;
+}
+
+void Form22::ShowFetchProgress(qint64 done, qint64 total)
+{
+    ShowMailProgress(total > 0 ? QStringLiteral("受信メールを読み込んでいます　%1 / %2 件").arg(done).arg(total)
+                               : QStringLiteral("受信メールを読み込んでいます"));
+}
+
+void Form22::ShowMailProgress(const QString& text)
+{
+    MailProgressLabel->setText(text);
+    if (MailProgress->isHidden()) {
+        MailProgress->show();
+        EnableReceiveCommands(false);
+    }
+}
+
+void Form22::HideMailProgress()
+{
+    if (MailProgress->isHidden())
+        return;
+    const bool hadFocus = MailProgress->isAncestorOf(QApplication::focusWidget());
+    MailProgress->hide();
+    EnableReceiveCommands(true);
+    // The focus that stood on the cancel button goes back to the list, not along the Tab order.
+    if (hadFocus)
+        List3->setFocus(Qt::OtherFocusReason);
+}
+
+void Form22::EnableReceiveCommands(bool enabled)
+{
+    // What needs the whole list waits for it: replying, deleting, the attachments, the CSV list
+    // and the filters. 再受信 and 終了 stay: they stop the reading.
+    for (int i : {1, 3, 4, 5, 7})
+        Command2[size_t(i)]->setEnabled(enabled);
+    // While the CSV list is written, fetching again would pull the messages from under it.
+    Command2[0]->setEnabled(enabled || !ExportingCsv);
+    for (QRadioButton* option : Option4)
+        option->setEnabled(enabled);
+}
+
+void Form22::CancelMailWork()
+{
+    if (ExportingCsv) {
+        CsvCancelled = true;
+        return;
+    }
+    MAPIMessages1.CancelFetch();
+    HideMailProgress();
+}
+
+bool Form22::mailIdle() const
+{
+    return MAPIMessages1.Idle() && !ExportingCsv;
 }
 
 void Form22::MakeMessageParts()
 {
     Fetched.clear();
+    BodiesAsked.clear();
+    PreviewMessage = -1;
+    PendingReply = -1;
     BodyReported = false;
     const qint32 count = MAPIMessages1.inbox() ? MAPIMessages1.MsgCount() : 0;
     Fetched.reserve(size_t(count));
@@ -117,12 +199,67 @@ const QString& Form22::BodyPart(qint32 m)
 {
     FetchedMessage& f = Fetched[size_t(m)];
     if (!f.bodyRead) {
-        f.bodyRead = true;
-        bool cut = false;
-        mail::WithheldBody withheld = mail::WithheldBody::None;
-        f.parts.body = mail::BodyPreview(ReadBody(m, &cut, &withheld));
+        if (BodyAvailable(m)) {
+            f.bodyRead = true;
+            bool cut = false;
+            mail::WithheldBody withheld = mail::WithheldBody::None;
+            f.parts.body = mail::BodyPreview(ReadBody(m, &cut, &withheld));
+        } else {
+            // The line shows without its body until the body comes.
+            RequestBody(m);
+        }
     }
     return f.parts.body;
+}
+
+bool Form22::BodyAvailable(qint32 m)
+{
+    try {
+        MAPIMessages1.setMsgIndex(m);
+        return MAPIMessages1.MsgTooLarge() || MAPIMessages1.MsgTooComplex() || MAPIMessages1.MsgUnreadable()
+               || MAPIMessages1.MsgNoteTextReady(m);
+    } catch (const mailclient::MailError&) {
+        return true;  // ReadBody reports it
+    }
+}
+
+void Form22::RequestBody(qint32 m)
+{
+    if (!BodiesAsked.insert(m).second)
+        return;
+    MAPIMessages1.ReadMsgNoteText(m, [this, m](const mailclient::MailError* error) { BodyArrived(m, error); });
+}
+
+void Form22::BodyArrived(qint32 m, const mailclient::MailError* error)
+{
+    BodiesAsked.erase(m);
+    if (m < 0 || size_t(m) >= Fetched.size())
+        return;
+    FetchedMessage& f = Fetched[size_t(m)];
+    f.bodyRead = true;
+    bool cut = false;
+    mail::WithheldBody withheld = mail::WithheldBody::None;
+    QString body;
+    if (error) {
+        // One box per fetch, not one per unreadable message.
+        if (!BodyReported)
+            Report(*error);
+        BodyReported = true;
+    } else {
+        body = ReadBody(m, &cut, &withheld);
+    }
+    f.parts.body = mail::BodyPreview(body);
+    // The rows that show the message are built again.
+    const auto at = std::lower_bound(RowToMessage.begin(), RowToMessage.begin() + List3Model->rowCount(), m);
+    if (at != RowToMessage.begin() + List3Model->rowCount() && *at == m)
+        List3Model->rebuild(int(at - RowToMessage.begin()));
+    if (PreviewMessage == m)
+        Text6->setPlainText(mail::PreviewText(body, cut, withheld));
+    if (PendingReply == m) {
+        PendingReply = -1;
+        if (!error)
+            ReplyWith(m);
+    }
 }
 
 mail::AddressBookIndex Form22::ReadAddressBookIndex() const
@@ -196,6 +333,7 @@ void Form22::FillReceivedMailList()
 
 void Form22::ClearPreview()
 {
+    PreviewMessage = -1;
     for (QLineEdit* box : Text7)
         box->clear();
     Text6->clear();
@@ -217,6 +355,13 @@ void Form22::ShowReceivedMail(int row)
     Text7[1]->setText(f.displayName);
     Text7[2]->setText(f.parts.address);
     Text7[3]->setText(f.subject);
+    PreviewMessage = m;
+    if (!BodyAvailable(m)) {
+        // The body comes from its reader in the background.
+        Text6->setPlainText(QStringLiteral("（本文を読み込んでいます…）"));
+        RequestBody(m);
+        return;
+    }
     bool cut = false;
     mail::WithheldBody withheld = mail::WithheldBody::None;
     const QString body = ReadBody(m, &cut, &withheld);

@@ -35,6 +35,15 @@ QString ReceivedMailListModel::line(int row) const
     return lines_[size_t(row)];
 }
 
+void ReceivedMailListModel::rebuild(int row)
+{
+    if (row < 0 || row >= count_ || !built_[size_t(row)])
+        return;
+    built_[size_t(row)] = false;
+    const QModelIndex at = index(row, 0);
+    emit dataChanged(at, at, {Qt::DisplayRole});
+}
+
 QStringList ReceivedMailListModel::lines() const
 {
     QStringList all;

@@ -22,6 +22,8 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QString line(int row) const;
+    // Row `row` is built again when next wanted (what it shows has come).
+    void rebuild(int row);
     // Every line (built when needed).
     QStringList lines() const;
 

@@ -7,7 +7,10 @@
 #include "shell/ListOutput.h"
 #include "shell/Module1.h"
 
+#include <QEventLoop>
+
 #include <exception>
+#include <memory>
 #include <functional>
 #include <optional>
 
@@ -48,11 +51,44 @@ namespace {
 // The listed messages one at a time: each call reads the next of them, nullopt after the last.
 using RowSource = std::function<std::optional<ReceivedMailRow>()>;
 
-RowSource messageRows(mailclient::MailMessages& messages, const ReceivedMailFilter& filter, bool withBodies)
+// The body of message m, read by its reader in the background while the event loop turns, so
+// that the window goes on answering however long the reader takes.
+QString bodyOf(mailclient::MailMessages& messages, qint32 m)
+{
+    if (!messages.MsgNoteTextReady(m)) {
+        struct Wait {
+            QEventLoop loop;
+            bool done = false;
+            std::optional<mailclient::MailError> failure;
+        };
+        auto wait = std::make_shared<Wait>();
+        messages.ReadMsgNoteText(m, [wait](const mailclient::MailError* e) {
+            if (e)
+                wait->failure = *e;
+            wait->done = true;
+            wait->loop.quit();
+        });
+        if (!wait->done)
+            wait->loop.exec();
+        if (wait->failure)
+            throw *wait->failure;
+        if (!wait->done)
+            throw mailclient::MailError(mailcore::Failure, QStringLiteral("メールの本文を読めません"));
+    }
+    messages.setMsgIndex(m);
+    return messages.MsgNoteText();
+}
+
+RowSource messageRows(mailclient::MailMessages& messages, const ReceivedMailFilter& filter, bool withBodies,
+                      const ui::ProgressStep& step, bool* cancelled)
 {
     const qint32 count = readOrNothing([&] { return messages.MsgCount(); }).value_or(0);
-    return [&messages, filter, withBodies, count, m = qint32(0)]() mutable -> std::optional<ReceivedMailRow> {
+    return [&messages, filter, withBodies, count, step, cancelled, m = qint32(0)]() mutable -> std::optional<ReceivedMailRow> {
         for (; m < count; ++m) {
+            if (step && !step(m)) {
+                *cancelled = true;
+                return std::nullopt;
+            }
             messages.setMsgIndex(m);
             ReceivedMailRow r;
             r.date = readOrNothing([&] { return messages.MsgDateReceived(); });
@@ -62,7 +98,7 @@ RowSource messageRows(mailclient::MailMessages& messages, const ReceivedMailFilt
             if (!IsListed(r, filter))
                 continue;
             if (withBodies)
-                r.body = readOrNothing([&] { return messages.MsgNoteText(); });
+                r.body = readOrNothing([&] { return bodyOf(messages, m); });
             r.attachmentCount = readOrNothing([&] { return messages.AttachmentCount(); });
             for (qint32 a = 0; r.attachmentCount && a < *r.attachmentCount; ++a) {
                 r.attachmentPaths.append(readOrNothing([&] {
@@ -78,7 +114,8 @@ RowSource messageRows(mailclient::MailMessages& messages, const ReceivedMailFilt
 }
 
 // The header, then each row as the source gives it.
-ReceivedMailCsvResult writeList(const RowSource& next, bool withBodies, const QString& pathWithoutExtension)
+ReceivedMailCsvResult writeList(const RowSource& next, bool withBodies, const QString& pathWithoutExtension,
+                               const bool* cancelled = nullptr)
 {
     ReceivedMailCsvResult result;
     bool ok = Module1::BeginListOutput(pathWithoutExtension, 9, 4, 2, QStringLiteral("ＭＳ ゴシック"), 9);
@@ -90,6 +127,12 @@ ReceivedMailCsvResult writeList(const RowSource& next, bool withBodies, const QS
         ok = Module1::WriteListLine(ReceivedMailCells(*row, result.lines + 1, withBodies));
         if (ok)
             ++result.lines;
+    }
+    if (cancelled && *cancelled) {
+        // Stopped by the user: the file there before stays as it was.
+        Module1::CancelListOutput();
+        result.cancelled = true;
+        return result;
     }
     const bool ended = Module1::EndListOutput();
     result.ok = ok && ended;
@@ -135,9 +178,12 @@ QStringList ReceivedMailCells(const ReceivedMailRow& row, qint64 number, bool wi
 }
 
 ReceivedMailCsvResult ExportReceivedMailCsv(mailclient::MailMessages& messages, const ReceivedMailFilter& filter,
-                                            bool withBodies, const QString& pathWithoutExtension)
+                                            bool withBodies, const QString& pathWithoutExtension,
+                                            const ui::ProgressStep& step)
 {
-    return writeList(messageRows(messages, filter, withBodies), withBodies, pathWithoutExtension);
+    bool cancelled = false;
+    return writeList(messageRows(messages, filter, withBodies, step, &cancelled), withBodies, pathWithoutExtension,
+                     &cancelled);
 }
 
 ReceivedMailCsvResult ExportReceivedMailCsv(const QList<ReceivedMailRow>& rows, const ReceivedMailFilter& filter,
@@ -157,6 +203,8 @@ ReceivedMailCsvResult ExportReceivedMailCsv(const QList<ReceivedMailRow>& rows, 
 
 void ReportReceivedMailCsv(const ReceivedMailCsvResult& r, const QString& pathWithoutExtension)
 {
+    if (r.cancelled)
+        return;
     if (!r.ok) {
         ui::dialogs().message(QStringLiteral("ＣＳＶファイルを作成できません。\n") + pathWithoutExtension +
                                   QStringLiteral(".csv\n") + r.error,
@@ -169,7 +217,8 @@ void ReportReceivedMailCsv(const ReceivedMailCsvResult& r, const QString& pathWi
     }
 }
 
-bool RunReceivedMailCsv(mailclient::MailMessages& messages, const ReceivedMailFilter& filter, const Module1::DbFile& book)
+bool RunReceivedMailCsv(mailclient::MailMessages& messages, const ReceivedMailFilter& filter, const Module1::DbFile& book,
+                        const ui::ProgressStep& step)
 {
     Module1::ToPrinter = false;
     const ui::Answer a = ui::dialogs().question(
@@ -179,7 +228,7 @@ bool RunReceivedMailCsv(mailclient::MailMessages& messages, const ReceivedMailFi
         return false;
     const bool withBodies = a == ui::Answer::Yes;
     const QString path = ReceivedMailCsvPath(book);
-    ReportReceivedMailCsv(ExportReceivedMailCsv(messages, filter, withBodies, path), path);
+    ReportReceivedMailCsv(ExportReceivedMailCsv(messages, filter, withBodies, path, step), path);
     return true;
 }
 

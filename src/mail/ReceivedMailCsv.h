@@ -4,6 +4,7 @@
 // message is read and written before the next is read, so that a list of large bodies never
 // holds more than one of them.
 
+#include "platform/ui/Dialogs.h"
 #include "shell/DbFile.h"
 
 #include <QList>
@@ -58,6 +59,7 @@ struct ReceivedMailCsvResult {
     QString error;          // why the file could not be written (the old file is kept then)
     qint64 lines = 0;       // message lines written
     int substitutedCells = 0;  // cells with characters code page 932 cannot hold
+    bool cancelled = false;    // stopped through the step: nothing written, nothing to report
 };
 
 // Writes the list through the list output (code page 932, CR LF): the header, then the messages
@@ -65,8 +67,11 @@ struct ReceivedMailCsvResult {
 // soon as it is read. Each property is read on its own, so that one that fails leaves only its
 // cell empty; the body (only when asked for) and the attachments only of a listed message.
 // Reading stops at a failed write. The file is put in place whole at the end, or not at all.
+// Bodies are read in the background while the event loop turns. `step(m)`, when given, is told
+// before message m is read; false stops the list (the file there before is kept).
 ReceivedMailCsvResult ExportReceivedMailCsv(mailclient::MailMessages& messages, const ReceivedMailFilter& filter,
-                                            bool withBodies, const QString& pathWithoutExtension);
+                                            bool withBodies, const QString& pathWithoutExtension,
+                                            const ui::ProgressStep& step = {});
 // The same for rows read before: those the filter lists.
 ReceivedMailCsvResult ExportReceivedMailCsv(const QList<ReceivedMailRow>& rows, const ReceivedMailFilter& filter,
                                             bool withBodies, const QString& pathWithoutExtension);
@@ -77,6 +82,6 @@ void ReportReceivedMailCsv(const ReceivedMailCsvResult& result, const QString& p
 // The command "CSV形式ファイル出力": the question (Yes with bodies, No without, Cancel nothing),
 // then reading, writing and reporting. False when cancelled.
 bool RunReceivedMailCsv(mailclient::MailMessages& messages, const ReceivedMailFilter& filter,
-                        const Module1::DbFile& book);
+                        const Module1::DbFile& book, const ui::ProgressStep& step = {});
 
 } // namespace mail

@@ -10,6 +10,7 @@
 #include "shell/Module1.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +106,30 @@ inline void setKnownRecords(const QString& book)
                        QStringLiteral("03-1111-2222"), QStringLiteral("080-0000-1111"), QVariant(), QVariant(), false});
 }
 
+// Lets the mail work the window does in the background end: the fetch, the bodies and
+// attachments asked for, a CSV list. False when it has not ended within the time.
+inline bool settle(const Form22& w, int ms = 30000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!w.mailIdle() && clock.elapsed() < ms)
+        QTest::qWait(2);
+    // What the last answers set off (a body asked for by a line just built) ends too.
+    QCoreApplication::processEvents();
+    while (!w.mailIdle() && clock.elapsed() < ms)
+        QTest::qWait(2);
+    return w.mailIdle();
+}
+
+// The lines of the received-mail list with their bodies: built, their bodies asked for and
+// come, built again.
+inline QStringList receivedLines(Form22& w)
+{
+    w.list3Model()->lines();
+    settle(w);
+    return w.list3Model()->lines();
+}
+
 class MailWindowCase {
 protected:
     ui::ScriptedDialogs* dialogs = nullptr;
@@ -149,6 +174,7 @@ protected:
         Module1::PublishCurrentBook(path.isEmpty() ? book : path);
         auto w = std::make_unique<Form22>();
         w->formLoad();
+        settle(*w);
         return w;
     }
 };
