@@ -351,15 +351,17 @@ QWidget* Form22::BuildReceiveTab()
     // only while it runs.
     MailProgress = new QWidget;
     MailProgress->setObjectName(QStringLiteral("MailProgress"));
+    MailProgress->setAccessibleDescription(QStringLiteral("MailProgress"));
     auto* progressRow = new QHBoxLayout(MailProgress);
     progressRow->setContentsMargins(0, 0, 0, 0);
     MailProgressLabel = new QLabel;
     MailProgressLabel->setObjectName(QStringLiteral("MailProgressLabel"));
-    MailProgressLabel->setAccessibleName(QStringLiteral("進行状況"));
+    MailProgressLabel->setAccessibleDescription(QStringLiteral("MailProgressLabel"));
     progressRow->addWidget(MailProgressLabel);
     MailProgressCancel = new QPushButton(QStringLiteral("キャンセル"));
     MailProgressCancel->setObjectName(QStringLiteral("MailProgressCancel"));
     MailProgressCancel->setAccessibleName(QStringLiteral("キャンセル"));
+    MailProgressCancel->setAccessibleDescription(QStringLiteral("MailProgressCancel"));
     progressRow->addWidget(MailProgressCancel);
     progressRow->addStretch();
     connect(MailProgressCancel, &QPushButton::clicked, this, [this] { CancelMailWork(); });

@@ -54,7 +54,6 @@ void Form22::FetchInbox()
         return;
     }
     ShowFetchProgress(0, 0);
-    BuildRecipients();
 }
 
 void Form22::FetchFinished(const mailclient::MailError* error)
@@ -68,6 +67,7 @@ void Form22::FetchFinished(const mailclient::MailError* error)
     if (List3Model->rowCount() > 0)
         ShowReceivedMail(0);
     BuildSenderList();
+    BuildRecipients();
     const int rows = List3Model->rowCount();
     if (SelectLastAfterFetch && rows > 0) {
         HScroll1->setValue(rows - 1);
@@ -233,6 +233,7 @@ void Form22::RequestBody(qint32 m)
 void Form22::BodyArrived(qint32 m, const mailclient::MailError* error)
 {
     BodiesAsked.erase(m);
+
     if (m < 0 || size_t(m) >= Fetched.size())
         return;
     FetchedMessage& f = Fetched[size_t(m)];

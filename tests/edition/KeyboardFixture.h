@@ -181,6 +181,7 @@ protected:
             return menu;
         if (menuCommand.contains(name)) {
             menu->Command1_Click(menuCommand.value(name));
+            settleMail(registry.find(name));
             return registry.find(name);
         }
         auto* records = qobject_cast<Form3*>(open(QStringLiteral("Form3")));
@@ -201,9 +202,23 @@ protected:
         return w;
     }
 
+    // The mail window's background reading ended, and the bodies its lines ask for come.
+    static void settleMail(QWidget* w)
+    {
+        auto* mail = qobject_cast<Form22*>(w);
+        if (!mail)
+            return;
+        for (int round = 0; round < 2; ++round) {
+            for (int waited = 0; !mail->mailIdle() && waited < 30000; waited += 5)
+                QTest::qWait(5);
+            mail->list3Model()->lines();
+        }
+    }
+
     // What a window shows and what the books hold, to compare the effect of two ways of working it.
     QStringList snapshot(QWidget* w) const
     {
+        settleMail(w);
         QStringList out;
         out << QStringLiteral("title=") + w->windowTitle();
         for (QWidget* c : w->findChildren<QWidget*>()) {

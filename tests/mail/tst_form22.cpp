@@ -187,7 +187,7 @@ private slots:
     {
         auto w = load();
         QVERIFY(w->signedOn());
-        const QStringList lines = rows(w->list3Model());
+        const QStringList lines = fixture::receivedLines(*w);
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines[0], kTaroRow + u' ' + sp(50) + u' ' + sp(mail::kBodyPreviewColumns));
         QVERIFY2(lines[1].startsWith(kYamadaRow + u' ' + QStringLiteral("会議のお知らせ") + sp(36) + u' '
@@ -215,6 +215,7 @@ private slots:
         QCOMPARE(w->text6()->toPlainText().trimmed(), QStringLiteral("お支払いください"));
 
         w->setList3Index(1);
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(w->text7(0)->text(), QStringLiteral("2024/04/01(月)10:00"));
         QCOMPARE(w->text7(1)->text(), QStringLiteral("山田 太郎"));
         QCOMPARE(w->text7(3)->text(), QStringLiteral("会議のお知らせ"));
@@ -252,7 +253,7 @@ private slots:
         if (filter == 2)
             w->text7(3)->setText(subjectBox);
         w->option4(filter)->click();
-        const QStringList lines = rows(w->list3Model());
+        const QStringList lines = fixture::receivedLines(*w);
         QCOMPARE(lines.size(), starts.size());
         for (int i = 0; i < starts.size(); ++i)
             QVERIFY2(lines[i].startsWith(starts[i]), qPrintable(lines[i]));
@@ -293,6 +294,7 @@ private slots:
         QCOMPARE(w->hscroll1()->maximum(), 0);
         // A filter that lists nothing previews nothing.
         w->option4(3)->click();
+        QVERIFY(fixture::settle(*w));
         QVERIFY(dialogs->shown().isEmpty());
     }
 
@@ -314,8 +316,9 @@ private slots:
         auto w = load();
         QCOMPARE(w->list3Model()->rowCount(), 5);
         w->option4(3)->click();
-        QCOMPARE(rows(w->list3Model()).size(), 2);  // the two messages of taro@example.jp
-        for (const QString& line : rows(w->list3Model()))
+        QVERIFY(fixture::settle(*w));
+        QCOMPARE(fixture::receivedLines(*w).size(), 2);  // the two messages of taro@example.jp
+        for (const QString& line : fixture::receivedLines(*w))
             QVERIFY2(!line.contains(QStringLiteral("nobody")), qPrintable(line));
         QCOMPARE(w->list5Model()->rowCount(), 1);
         QVERIFY2(rows(w->list5Model()).first().contains(QStringLiteral("taro@example.jp")), qPrintable(rows(w->list5Model()).first()));
@@ -349,10 +352,12 @@ private slots:
         QCOMPARE(w->list3Index(), 2);
         // A click on a row keeps the stepper's earlier value: the next step is taken against it.
         w->setList3Index(0);
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(w->hscroll1()->value(), 0);
         w->hscroll1()->setValue(1);  // earlier value 2: a step back, from row 0, stays on the first row
         QCOMPARE(w->list3Index(), 0);
         w->setList3Index(3);
+        QVERIFY(fixture::settle(*w));
         w->hscroll1()->setValue(2);  // earlier value 1: a step forward past the last row stays on it
         QCOMPARE(w->list3Index(), 3);
         QVERIFY(dialogs->shown().isEmpty());
@@ -437,12 +442,14 @@ private slots:
         QDir::setCurrent(saved);
         auto* w = qobject_cast<Form22*>(registry.find(QStringLiteral("Form22")));
         QVERIFY(w);
+        QVERIFY(fixture::settle(*w));
         QVERIFY(w->isVisible());
         QCOMPARE(w->list3Model()->rowCount(), 4);
         QCOMPARE(w->windowDbFile().FullPath, Module1::CurrentDbFileCopy.FullPath);
 
         // "終了" unloads the window; the next opening loads and signs on anew.
         w->command2(9)->click();
+        QVERIFY(fixture::settle(*w));
         QTRY_VERIFY(!registry.isLoaded(QStringLiteral("Form22")));
         menu.Command1_Click(0);
         QVERIFY(registry.isLoaded(QStringLiteral("Form22")));

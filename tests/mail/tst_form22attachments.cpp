@@ -103,6 +103,7 @@ private slots:
         auto w = loadWith({{name, content}});
         QCOMPARE(w->list3Index(), 4);
         w->command2(7)->click();
+        QVERIFY(fixture::settle(*w));
         if (refusal.isEmpty()) {
             QCOMPARE(opener.requestedFiles.size(), 1);
             QCOMPARE(QFileInfo(opener.requestedFiles.first()).fileName(), name);
@@ -139,6 +140,7 @@ private slots:
         if (answer >= 0)
             dialogs->queueAnswer(ui::Answer(answer));
         w->command2(7)->click();
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(opener.requestedFiles.size(), opened);
         if (answer < 0) {
             QVERIFY(dialogs->shown().isEmpty());
@@ -164,6 +166,7 @@ private slots:
         auto w = loadWith(attachments);
         dialogs->queueAnswer(ui::Answer::Yes);
         w->command2(7)->click();
+        QVERIFY(fixture::settle(*w));
         QVERIFY(opener.requestedFiles.isEmpty());
         QCOMPARE(dialogs->shown().size(), 2);
         QStringList named;

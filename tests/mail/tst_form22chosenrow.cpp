@@ -62,6 +62,8 @@ class TestForm22ChosenRow : public QObject, private fixture::MailWindowCase {
             w->show();
         }
         auto* w = qobject_cast<Form22*>(registry.find(QStringLiteral("Form22")));
+        if (w)
+            fixture::settle(*w);
         if (w && !QTest::qWaitForWindowExposed(w))
             return nullptr;
         return w;
@@ -157,6 +159,7 @@ private slots:
         QTRY_VERIFY2(rowInView(list, before - 1), qPrintable(shownRows(list)));
         addMail(before - 4, arrived);
         w->command2(0)->click();  // 再受信
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(w->list3Model()->rowCount(), before + arrived);
         const int chosen = w->list3Index();
         QVERIFY(chosen >= 0);

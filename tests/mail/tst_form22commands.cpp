@@ -89,11 +89,14 @@ private slots:
         if (filter == 2) {
             w->text7(3)->setText(QStringLiteral("Pho"));
             w->option4(2)->click();
+            QVERIFY(fixture::settle(*w));
         }
         w->text3()->setText(QStringLiteral("cc@example.jp"));
         w->setList3Index(row);
+        QVERIFY(fixture::settle(*w));
         w->sstab1()->setCurrentIndex(1);
         w->command2(1)->click();
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(w->text1()->text(), names);
         QCOMPARE(w->text2()->text(), address);
         QCOMPARE(w->text4()->text(), subject);
@@ -112,8 +115,11 @@ private slots:
         w->list3()->selectionModel()->clearSelection();
         const QStringList before = filesUnder(maildir);
         w->command2(1)->click();
+        QVERIFY(fixture::settle(*w));
         w->Command2_Click(3);
+        QVERIFY(fixture::settle(*w));
         w->command2(7)->click();
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(w->text1()->text(), QString());
         QCOMPARE(w->text4()->text(), QString());
         QCOMPARE(filesUnder(maildir), before);
@@ -128,7 +134,9 @@ private slots:
         auto w = load();
         const QByteArray bytes = readAll(maildir + "/new/1002.c.host");
         w->setList3Index(2);
+        QVERIFY(fixture::settle(*w));
         w->Command2_Click(3);
+        QVERIFY(fixture::settle(*w));
         QVERIFY(dialogs->shown().isEmpty());
         QVERIFY(!QFile::exists(maildir + "/new/1002.c.host"));
         QCOMPARE(readAll(maildir + "/.Trash/cur/1002.c.host:2,"), bytes);
@@ -136,12 +144,14 @@ private slots:
         // The list keeps its rows until the next fetch; the same row again is refused.
         QCOMPARE(w->list3Model()->rowCount(), 4);
         w->Command2_Click(3);
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(dialogs->shownTexts(), QStringList{QStringLiteral("選択したメールは既に削除されています")});
         QCOMPARE(dialogs->shown().first().icon, ui::Icon::Exclamation);
         QCOMPARE(filesUnder(maildir + "/.Trash"), QStringList{QStringLiteral("cur/1002.c.host:2,")});
         dialogs->clearRecord();
         // "再受信" shows the inbox without it.
         w->command2(0)->click();
+        QVERIFY(fixture::settle(*w));
         QVERIFY(dialogs->shown().isEmpty());
         QCOMPARE(w->list3Model()->rowCount(), 3);
         QCOMPARE(w->mapiMessages().MsgCount(), 3);
@@ -152,10 +162,12 @@ private slots:
         auto w = load();
         w->text7(3)->setText(QStringLiteral("Photo"));
         w->option4(2)->click();
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(w->list3Model()->rowCount(), 1);
         fixture::writeMail(maildir + "/new/1004.e.host",
                   "From: Other <other@example.jp>\r\nDate: Thu, 4 Apr 2024 08:00:00 +0900\r\nSubject: Photo 2\r\n\r\nx\r\n");
         w->command2(0)->click();
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(w->list3Model()->rowCount(), 2);
         QVERIFY(w->signedOn());
         QVERIFY(dialogs->shown().isEmpty());
@@ -166,6 +178,7 @@ private slots:
         auto w = load();
         QDir(maildir).removeRecursively();
         w->command2(0)->click();
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(dialogs->shown().size(), 1);
         QVERIFY(dialogs->shown().first().text.startsWith(QStringLiteral("32003\n")));
         // The last fetch stays readable.
@@ -222,7 +235,9 @@ private slots:
         auto w = load();
         QCOMPARE(w->list3Model()->rowCount(), 5);
         w->setList3Index(4);
+        QVERIFY(fixture::settle(*w));
         w->command2(7)->click();
+        QVERIFY(fixture::settle(*w));
         QStringList names;
         const QString root = dir->filePath(QStringLiteral("attachments"));
         for (const QString& path : opener.requestedFiles) {
@@ -247,10 +262,14 @@ private slots:
         auto w = load();
         // A message without attachments opens nothing and says nothing.
         w->setList3Index(1);
+        QVERIFY(fixture::settle(*w));
         w->command2(7)->click();
+        QVERIFY(fixture::settle(*w));
         QVERIFY(opener.requestedFiles.isEmpty());
         w->setList3Index(2);
+        QVERIFY(fixture::settle(*w));
         w->command2(7)->click();
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(opener.requestedFiles.size(), 1);
         QCOMPARE(QFileInfo(opener.requestedFiles.first()).fileName(), QStringLiteral("a.txt"));
         QCOMPARE(readAll(opener.requestedFiles.first()), QByteArray("hello"));
@@ -282,10 +301,12 @@ private slots:
         w->text7(2)->setText(QStringLiteral("taro@example.jp"));
         w->list5()->selectionModel()->clearSelection();
         w->option4(1)->click();
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(w->list3Model()->rowCount(), 2);
         const int row = w->list3Index();
         dialogs->queueAnswer(ui::Answer(answer));
         w->command2(5)->click();
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(dialogs->shown().size(), 1);
         QCOMPARE(dialogs->shown().first().title, QStringLiteral("ＣＳＶファイル形式出力"));
         const QByteArray bytes = readAll(csv);
@@ -314,6 +335,7 @@ private slots:
         dialogs->queueAnswer(ui::Answer::Yes);
         dialogs->queueAnswer(ui::Answer::No);  // append
         w->Command2_Click(4);
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(dialogs->shown().size(), 2);
         for (const auto& box : dialogs->shown())
             QCOMPARE(box.title, QStringLiteral("住所録登録"));
@@ -330,6 +352,7 @@ private slots:
     {
         auto w = load();
         w->Command2_Click(4);
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(dialogs->shownTexts(),
                  QStringList{QStringLiteral("Ｅメール専用住所録.mdbファイルでないので処理を中止します")});
         dialogs->clearRecord();
@@ -349,6 +372,7 @@ private slots:
         QVERIFY(!w->check1()->isChecked());
         w->check1()->setChecked(ticked);
         w->Command2_Click(6);
+        QVERIFY(fixture::settle(*w));
         QVERIFY(dialogs->shown().isEmpty());
         const QString common = dir->path() + QStringLiteral("/共通情報/共通情報.mdb");
         Module1::CloseSharedObjects();

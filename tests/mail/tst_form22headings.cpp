@@ -119,12 +119,14 @@ private slots:
         w->text7(3)->setText(QStringLiteral("Invoice"));
         w->option4(2)->setChecked(true);
         w->Option4_Click(2);
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(w->list3Model()->rowCount(), 1);
         QCOMPARE(w->receivedHeadings()->column(w->label2(2)), 58);
         QCOMPARE(w->receivedHeadings()->column(w->label2(3)), 109);
         QVERIFY(std::abs(w->label2(2)->mapTo(w.get(), QPoint(0, 0)).x() - expectedX(w.get(), w->list3(), 58)) <= 1);
         w->option4(0)->setChecked(true);
         w->Option4_Click(0);
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(w->receivedHeadings()->column(w->label2(2)), 59);
     }
 

@@ -77,6 +77,7 @@ class TestForm22LargeMail : public QObject, private fixture::MailWindowCase {
     {
         for (int row = 0; row < w->list3Model()->rowCount(); ++row) {
             w->setList3Index(row);
+            fixture::settle(*w);
             if (w->text7(3)->text() == subject)
                 return row;
         }
@@ -173,6 +174,7 @@ private slots:
         QCOMPARE(w->mapiMessages().AttachmentCount(), 0);
         QVERIFY(w->mapiMessages().MsgTooLarge());
         w->command2(7)->click();
+        QVERIFY(fixture::settle(*w));
         QVERIFY(opener.requestedFiles.isEmpty());
         QVERIFY(dialogs->shown().isEmpty());
     }
@@ -231,6 +233,7 @@ private slots:
         int row = -1;
         for (int r = 0; r < w->list3Model()->rowCount() && row < 0; ++r) {
             w->setList3Index(r);
+            QVERIFY(fixture::settle(*w));
             if (w->text7(3)->text() == subject && w->text6()->toPlainText() == preview)
                 row = r;
         }
@@ -241,17 +244,20 @@ private slots:
         QCOMPARE(w->list3Model()->line(row).mid(at.attachments - 1, mail::kAttachmentColumns).trimmed(),
                  attachments ? QString::number(attachments) : QString());
         w->command2(7)->click();
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(opener.requestedFiles.size(), attachments);
         const bool withheld = preview.startsWith(u'（');
         if (withheld) {
             // Nothing of the body reaches the reply.
             w->command2(1)->click();
+            QVERIFY(fixture::settle(*w));
             QCOMPARE(w->text5()->toPlainText(), QStringLiteral("＞"));
         }
         QVERIFY(dialogs->shown().isEmpty());
         // Nor the CSV list with bodies.
         dialogs->queueAnswer(ui::Answer::Yes);
         w->command2(5)->click();
+        QVERIFY(fixture::settle(*w));
         const QString csv = QStringDecoder("windows-31j").decode(readAll(dir->filePath(QStringLiteral("受信メール一覧表.csv"))));
         QVERIFY(csv.contains(QStringLiteral("\"L0000001 ")));
         QCOMPARE(csv.contains(QStringLiteral("the text part")), !withheld);
@@ -269,11 +275,13 @@ private slots:
 
         // The reply quotes the same first megabyte, without the note.
         w->command2(1)->click();
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(w->text5()->toPlainText(), QStringLiteral("＞") + first);
 
         // The CSV list with bodies: the cell holds the first megabyte.
         dialogs->queueAnswer(ui::Answer::Yes);
         w->command2(5)->click();
+        QVERIFY(fixture::settle(*w));
         const QString csv = QStringDecoder("windows-31j").decode(readAll(dir->filePath(QStringLiteral("受信メール一覧表.csv"))));
         const qsizetype start = csv.indexOf(QStringLiteral("\"L0000001 "));
         QVERIFY(start >= 0);
@@ -305,6 +313,7 @@ private slots:
         w->grab();  // laid out and drawn
         // The reply holds the same pieces, quoted, and its tab is drawn.
         w->command2(1)->click();
+        QVERIFY(fixture::settle(*w));
         QVERIFY(longestLine(w->text5()->toPlainText()) <= mail::kPreviewLineChars + 1);
         QCOMPARE(w->text5()->toPlainText().count(u'y'), kMiB);
         w->sstab1()->setCurrentIndex(0);
@@ -320,6 +329,7 @@ private slots:
         QVERIFY(row >= 0);
         QCOMPARE(w->text6()->toPlainText().trimmed(), QStringLiteral("see attached"));
         w->command2(7)->click();
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(opener.requestedFiles.size(), 1);
         QCOMPARE(QFileInfo(opener.requestedFiles.first()).fileName(), QStringLiteral("big.pdf"));
         QCOMPARE(QFileInfo(opener.requestedFiles.first()).size(), attachment_.size());

@@ -132,6 +132,7 @@ private slots:
         QCOMPARE(w->text2()->text(), addresses);
         // A fetch builds again: the same boxes, nothing appended.
         w->FetchInbox();
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(w->text1()->text(), names);
         QCOMPARE(w->text2()->text(), addresses);
         QVERIFY(dialogs->shown().isEmpty());
@@ -167,6 +168,7 @@ private slots:
         clickRow(*w, 0);
         w->option2(1)->click();
         w->FetchInbox();
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(w->text1()->text(), QStringLiteral("手入力"));
         QCOMPARE(w->text2()->text(), QStringLiteral("x@example.jp"));
         w->option1(1)->click();
@@ -403,6 +405,7 @@ private slots:
         // More builds in the same load ask nothing.
         w->option1(0)->click();
         w->FetchInbox();
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(dialogs->shown().size(), answer >= 0 ? 1 : 0);
         QVERIFY(!dialogs->hadUnexpected());
         if (registered > 0) {
@@ -439,6 +442,7 @@ private slots:
         QVERIFY(w->SignOnMailSession());
         dialogs->queueAnswer(ui::Answer::Yes);
         w->FetchInbox();
+        QVERIFY(fixture::settle(*w));
         QCOMPARE(dialogs->shownTexts().size(), 1);
         QCOMPARE(records(book), 3);
         QCOMPARE(records(other), 5);
