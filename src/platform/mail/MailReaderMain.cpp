@@ -53,10 +53,12 @@ void answerError(const mailcore::MailError& e)
 
 // Tests make a reader stall or die on a chosen message: "hang:TEXT" or "kill:TEXT" in
 // KV_MAIL_READER_TEST acts on a file whose path holds TEXT when its headers are answered, or
-// before its answer when they are not answered first.
+// before its answer when they are not answered first; "slow:MS" makes every request take MS
+// milliseconds more, as a Maildir on a slow network share does.
 struct TestHook {
     bool hang = false;
     std::string text;
+    long slowMs = 0;
     void load()
     {
         const char* v = std::getenv("KV_MAIL_READER_TEST");
@@ -66,7 +68,14 @@ struct TestHook {
         if (s.rfind("hang:", 0) == 0 || s.rfind("kill:", 0) == 0) {
             hang = s[0] == 'h';
             text = s.substr(5);
+        } else if (s.rfind("slow:", 0) == 0) {
+            slowMs = std::strtol(s.c_str() + 5, nullptr, 10);
         }
+    }
+    void delay() const
+    {
+        if (slowMs > 0)
+            ::usleep(static_cast<useconds_t>(slowMs) * 1000);
     }
     void act(const std::string& path) const
     {
@@ -81,6 +90,7 @@ struct TestHook {
 
 void serve(const std::string& payload, const TestHook& hook)
 {
+    hook.delay();
     mailcore::wire::Reader r(payload.data(), payload.size());
     const char kind = r.kind();
     const std::string path = r.str();

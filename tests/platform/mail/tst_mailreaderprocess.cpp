@@ -16,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -95,10 +97,10 @@ class TestMailReaderProcess : public QObject {
     QTemporaryDir dir_;
     QString maildir_;
 
-    mailcore::Inbox fetch(const QString& folder)
+    mailcore::Inbox fetch(const QString& folder, mailcore::FetchControl* control = nullptr)
     {
         return mailcore::Inbox::fetch(QFile::encodeName(folder).toStdString(), true,
-                                      QFile::encodeName(dir_.filePath(QStringLiteral("attachments"))).toStdString());
+                                      QFile::encodeName(dir_.filePath(QStringLiteral("attachments"))).toStdString(), control);
     }
 
     int indexOf(const mailcore::Inbox& inbox, const QString& fileNameStart)
@@ -300,6 +302,96 @@ private slots:
         const size_t i = inbox.count() - 1;
         QCOMPARE(inbox.body(i), mailcore::readBodyFile(pathOf(maildir_, inbox.message(i)), inbox.message(i)).text);
         QVERIFY(!inbox.message(i).tooComplex);
+    }
+
+    // Messages that stall their reader, spread through the inbox: the others are read first,
+    // each slow one costs at most one limit in all, and the fetch uses the whole pool.
+    void slowMessagesHoldNothingUp()
+    {
+        const mailcore::Inbox plain = fetch(maildir_);
+        // "M10" names M10 and M100 to M109: eleven messages in the middle of the order.
+        ScopedEnv test("KV_MAIL_READER_TEST", "hang:.M10");
+        ScopedEnv seconds("KV_MAIL_READER_SECONDS", "1");
+        mailcore::FetchControl control;
+        std::atomic<qint64> ordinaryDone{-1};
+        QElapsedTimer clock;
+        clock.start();
+        std::thread watch([&] {
+            while (control.total == 0 || control.done < control.total - 11) {
+                if (clock.elapsed() > 60000)
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            ordinaryDone = clock.elapsed();
+        });
+        const mailcore::Inbox inbox = mailcore::Inbox::fetch(QFile::encodeName(maildir_).toStdString(), true,
+                                                             QFile::encodeName(dir_.filePath(QStringLiteral("attachments"))).toStdString(),
+                                                             &control);
+        const qint64 whole = clock.elapsed();
+        watch.join();
+        QCOMPARE(inbox.count(), plain.count());
+        QCOMPARE(control.done.load(), plain.count());
+        const size_t readers = mailcore::readerCount(plain.count());
+        QCOMPARE(readers, std::min<size_t>(4, std::max(1u, std::thread::hardware_concurrency())));
+        // Eleven limits of a second shared by the readers, and the ordinary mail long before.
+        QVERIFY2(whole < qint64(11 * 1000 / readers + 3000), qPrintable(QString::number(whole)));
+        QVERIFY2(ordinaryDone >= 0 && ordinaryDone < whole - 500,
+                 qPrintable(QStringLiteral("%1 of %2").arg(ordinaryDone.load()).arg(whole)));
+        int slow = 0;
+        for (size_t i = 0; i < inbox.count(); ++i) {
+            const mailcore::MessageInfo& m = inbox.message(i);
+            if (QString::fromStdString(m.fileName).contains(QStringLiteral(".M10"))) {
+                QVERIFY(m.tooComplex || m.damaged);
+                ++slow;
+            }
+        }
+        QCOMPARE(slow, 11);
+    }
+
+    // A reader program that ends before it is ready, as a broken install would: the run stops
+    // after a few starts, saying why.
+    void readerThatEndsAtOnce()
+    {
+        ScopedEnv program("KV_MAIL_READER", "/bin/false");
+        mailcore::ReaderPool pool(4);
+        std::vector<mailcore::ReaderRequest> requests(1000);
+        for (auto& r : requests)
+            r.frame = std::string("\x01\x00\x00\x00" "F", 5);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            pool.run(requests, {[](size_t, const std::string&) { return true; }, [](size_t, const mailcore::ReaderLoss&) {}});
+            QFAIL("ran without a reader");
+        } catch (const mailcore::MailError& e) {
+            QVERIFY2(QString::fromStdString(e.description()).startsWith(QStringLiteral("メールを読むプログラムを起動できません: ")),
+                     e.description().c_str());
+            QVERIFY2(QString::fromStdString(e.description()).contains(QStringLiteral("終了コード 1")), e.description().c_str());
+        }
+        QVERIFY2(pool.starts() <= 6, qPrintable(QString::number(pool.starts())));
+        QVERIFY(clock.elapsed() < 2000);
+    }
+
+    // A fetch is stopped through its flag from another thread: it ends soon, its readers killed.
+    void fetchCancelled()
+    {
+        ScopedEnv slow("KV_MAIL_READER_TEST", "slow:100");
+        mailcore::FetchControl control;
+        std::thread stop([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            control.cancel = true;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        bool cancelled = false;
+        try {
+            fetch(maildir_, &control);
+        } catch (const mailcore::Cancelled&) {
+            cancelled = true;
+        }
+        stop.join();
+        QVERIFY(cancelled);
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(control.done < control.total);
     }
 
     void readerProgramMissing()
