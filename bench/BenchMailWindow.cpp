@@ -9,11 +9,14 @@
 #include "MaildirMaker.h"
 #include "mail/Form22.h"
 #include "mail/RecipientBox.h"
+#include "platform/mail/MailReaderProcess.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "shell/Module1.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -86,11 +89,28 @@ std::vector<std::string> messageFiles(const QString& folder, qint64 smallerThan)
     return files;
 }
 
-// The window shown and drawn once, as a user sees it: the preview and the rows are laid out.
+// Waits, turning the event loop, until the window's background mail work has ended.
+void settle(Form22& w)
+{
+    while (!w.mailIdle())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+// The window loaded as the menu loads it, its fetch read whole.
+void loadWindow(Form22& w)
+{
+    w.formLoad();
+    settle(w);
+}
+
+// The window shown and drawn once, as a user sees it: the preview and the rows are laid out,
+// and drawn again with the bodies their lines asked for.
 void showOnce(Form22& w)
 {
     w.show();
     QApplication::processEvents();
+    w.grab();
+    settle(w);
     w.grab();
 }
 
@@ -131,14 +151,14 @@ QList<Result> run(const Options& o, int n)
         Result r{QStringLiteral("mailwin-load"), n};
         r.median = medianSeconds(o.runs, [&] {
             Form22 w;
-            w.formLoad();
+            loadWindow(w);
         });
         r.peakMB = peakMemoryMB(o, book, box);
         out << r;
     }
 
     Form22 w;
-    w.formLoad();
+    loadWindow(w);
     const auto filter = [&](const QString& name, int index, const std::function<void()>& prepare) {
         if (!wanted(o, name))
             return;
@@ -229,7 +249,7 @@ int mailWindowMemoryProbe(const QString& bookAndMaildir)
 {
     openProbeBook(bookAndMaildir);
     Form22 w;
-    w.formLoad();
+    loadWindow(w);
     showOnce(w);
     const qint64 peak = peakResidentKB();
     if (peak <= 0)
@@ -286,7 +306,7 @@ int mailWindowReadersProbe(const QString& bookAndMaildir)
     });
     {
         Form22 w;
-        w.formLoad();
+        loadWindow(w);
         showOnce(w);
     }
     done = true;
@@ -318,7 +338,7 @@ QList<Result> runSparse(const Options& o, int n)
     Result r{name, n};
     r.median = medianSeconds(o.runs, [&] {
         Form22 w;
-        w.formLoad();
+        loadWindow(w);
         showOnce(w);
         if (w.list3Model()->rowCount() != 2001)
             std::fprintf(stderr, "%s: %d messages listed\n", qPrintable(name), w.list3Model()->rowCount());
@@ -414,7 +434,7 @@ QList<Result> runHostile(const Options& o, int n)
         Result r{h.workload, n};
         r.median = medianSeconds(o.runs, [&] {
             Form22 w;
-            w.formLoad();
+            loadWindow(w);
             showOnce(w);
             if (w.list3Model()->rowCount() != 2001)
                 std::fprintf(stderr, "%s: %d messages listed\n", qPrintable(h.workload), w.list3Model()->rowCount());
@@ -466,7 +486,7 @@ QList<Result> runReadersBounded(const Options& o, int n)
     Result r{name, n};
     r.median = medianSeconds(o.runs, [&] {
         Form22 w;
-        w.formLoad();
+        loadWindow(w);
         showOnce(w);
         if (w.list3Model()->rowCount() != 2004)
             std::fprintf(stderr, "%s: %d messages listed\n", qPrintable(name), w.list3Model()->rowCount());
@@ -487,6 +507,80 @@ QList<Result> runReadersBounded(const Options& o, int n)
     return {r};
 }
 
+// The window opened beside 2,000 ordinary messages and 40 that GMime reads slowly
+// (maildirmaker::slowParseMessage: 30 parts of 60 kB parameter lists, several seconds each),
+// spread among them, with a time limit of 1 s a message. Reports the time until the ordinary
+// messages are read, the time until the list is whole and the longest the event loop went
+// without turning. Bars: 3 s, 40 x 1 s / readers + 3 s, 0.1 s. Baseline: a plain program
+// parsing the 2,000 ordinary files whole with GMime's file stream.
+QList<Result> runSlow(const Options& o, int n)
+{
+    const QString name = QStringLiteral("mailwin-load-slow");
+    if (!wanted(o, name))
+        return {};
+    static ui::ScriptedDialogs dialogs;
+    ui::ScopedDialogs scope(&dialogs);
+    ensureBook(o, n);
+    const QString book = bookPath(o, n);
+    constexpr int kSlow = 40;
+    const QString folder = QDir(o.work).filePath(QStringLiteral("maildir2000-slow"));
+    const QString base = maildir(o, 2000);
+    if (!QFileInfo::exists(folder + QStringLiteral("/done"))) {
+        QDir(folder).removeRecursively();
+        linkMaildir(base, folder);
+        const std::string slow = maildirmaker::slowParseMessage(30, 60000);
+        // Named to sort among the ordinary ones: one in every fifty.
+        for (int k = 0; k < kSlow; ++k)
+            writeBytes(folder + QStringLiteral("/cur/%1.slow%2.host:2,S").arg(1700000000 + 50 * k + 25).arg(k), slow);
+        QFile(folder + QStringLiteral("/done")).open(QIODevice::WriteOnly);
+    }
+    qputenv("MAILDIR", QFile::encodeName(folder));
+    qputenv("KV_MAIL_READER_SECONDS", "1");
+    openShared(book);
+    QList<double> ordinary, gaps;
+    Result r{name, n};
+    r.median = medianSeconds(o.runs, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        Form22 w;
+        w.formLoad();
+        double ordinaryAt = -1;
+        qint64 longest = 0;
+        QElapsedTimer sinceTurn;
+        sinceTurn.start();
+        QTimer beat;
+        beat.setInterval(1);
+        QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, sinceTurn.restart()); });
+        beat.start();
+        while (!w.mailIdle()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            if (ordinaryAt < 0 && w.mapiMessages().FetchedSoFar() >= 2000)
+                ordinaryAt = clock.elapsed() / 1000.0;
+        }
+        if (ordinaryAt < 0)
+            ordinaryAt = clock.elapsed() / 1000.0;
+        ordinary << ordinaryAt;
+        gaps << longest / 1000.0;
+        if (w.list3Model()->rowCount() != 2000 + kSlow)
+            std::fprintf(stderr, "%s: %d messages listed\n", qPrintable(name), w.list3Model()->rowCount());
+    });
+    qunsetenv("KV_MAIL_READER_SECONDS");
+    r.baseline = medianSeconds(o.runs, [&] { plainGMimeParse(messageFiles(base, qint64(1) << 20)); });
+    std::sort(ordinary.begin(), ordinary.end());
+    std::sort(gaps.begin(), gaps.end());
+    const double readers = double(mailcore::readerCount(2000 + kSlow));
+    const double completeBar = kSlow * 1.0 / readers + 3.0;
+    const double ordinaryMedian = ordinary[ordinary.size() / 2];
+    const double gapMax = gaps.last();
+    std::fprintf(stderr,
+                 "%s: ordinary listed in %.2f s (bar 3 s), whole in %.2f s (bar %.1f s), longest event-loop gap %.3f s "
+                 "(bar 0.1 s)\n",
+                 qPrintable(name), ordinaryMedian, r.median, completeBar, gapMax);
+    if (ordinaryMedian >= 3.0 || r.median >= completeBar || gapMax >= 0.1)
+        std::fprintf(stderr, "%s: OVER A BAR\n", qPrintable(name));
+    return {r};
+}
+
 } // namespace
 
 // Sizes at or above 100,000 records run the bars' Maildir of 10,000 messages.
@@ -497,6 +591,7 @@ static RegisterGroup g(QStringLiteral("mailwin"), [](const Options& o) {
         out << runSparse(o, size);
         out << runHostile(o, size);
         out << runReadersBounded(o, size);
+        out << runSlow(o, size);
     }
     return out;
 });

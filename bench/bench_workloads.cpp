@@ -52,6 +52,7 @@ static const char* const kBaselines[][2] = {
     {"mailwin-load-parts-4mb", "the same, with a plain text message of the 4 MB file's size"},
     {"mailwin-load-nested", "the same, with a plain text message of the nested file's size"},
     {"mailwin-load-hostile", "the 2,000 ordinary message files parsed whole by GMime's file stream (the four hostile files left out)"},
+    {"mailwin-load-slow", "the 2,000 ordinary message files parsed whole by GMime's file stream (the 40 slow files left out)"},
     {"printing-load", "the keys of the first order's query read"},
     {"printing-labels-pdf", "the label lines read with plain SQLite and drawn with QPainter into a PDF"},
     {"viewer-open-metafiles", "a plain window shown with the JPEG read at the fitted size"},

@@ -344,6 +344,19 @@ std::string nestedMessage(int depth, const std::string& subject)
     return m;
 }
 
+std::string slowParseMessage(std::size_t parts, std::size_t headerBytes, const std::string& subject)
+{
+    std::string parameters;
+    for (std::size_t i = 0; parameters.size() + 16 < headerBytes; ++i)
+        parameters += "; p" + std::to_string(i) + "=v";
+    std::string m = hostileHeaders(subject, "b");
+    m.reserve(m.size() + parts * (parameters.size() + 48) + 16);
+    for (std::size_t i = 0; i < parts; ++i)
+        m += "--b\nContent-Type: text/plain" + parameters + "\n\npart " + std::to_string(i) + "\n";
+    m += "--b--\n";
+    return m;
+}
+
 const char* const* hostileKinds()
 {
     static const char* const kinds[] = {"latin1-boundary", "buffer-edge", "delimiter-header", "part-header-lines", nullptr};

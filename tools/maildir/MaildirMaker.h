@@ -51,6 +51,11 @@ std::string hostileMessage(const std::string& kind, std::size_t bytes);
 // The kinds hostileMessage makes, in that order.
 const char* const* hostileKinds();
 
+// A message GMime reads slowly though it is small: `parts` text parts, each with a Content-Type
+// of parameters "; pN=v" about `headerBytes` long (within what a real header may hold), which
+// GMime's parser takes in a time that grows with the square of their number.
+std::string slowParseMessage(std::size_t parts, std::size_t headerBytes, const std::string& subject = "slow");
+
 // A real message of `parts` base64 attachments of about `partBytes` decoded bytes each, and a text
 // part first: the largest a mailbox may hold within the reader's bounds.
 std::string bigAttachmentsMessage(std::size_t parts, std::size_t partBytes);

@@ -185,6 +185,10 @@ public:
                            std::function<void(const MailError* error)> finished);
     void CancelFetch();
     bool Fetching() const { return fetchControl_ != nullptr; }
+    // Of the fetch that runs: the messages read so far, and how many there are (0 before they
+    // are counted).
+    qint64 FetchedSoFar() const { return fetchControl_ ? qint64(fetchControl_->done.load()) : 0; }
+    qint64 FetchTotal() const { return fetchControl_ ? qint64(fetchControl_->total.load()) : 0; }
     // Whether MsgNoteText() of message `index` answers without reading (kept, or nothing to read).
     bool MsgNoteTextReady(qint32 index) const;
     // Reads the body of message `index` in the background; `ready(error)` then, when the
