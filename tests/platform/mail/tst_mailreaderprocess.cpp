@@ -348,6 +348,39 @@ private slots:
         QCOMPARE(slow, 11);
     }
 
+    // Sixteen messages whose Subject is a megabyte of encoded words, each in a charset name of
+    // its own (real names and their aliases, and invented ones), read before the largest real
+    // message a reader may hold: nothing they leave in a reader counts against it, and it reads
+    // whole, as it does alone.
+    void largestMessageAfterManyCharsetNames()
+    {
+        QTemporaryDir box;
+        QVERIFY(box.isValid());
+        for (const char* sub : {"cur", "new", "tmp"})
+            QVERIFY(QDir().mkpath(box.filePath(QLatin1String(sub))));
+        static const char* const real[] = {"ISO-8859-1", "latin1", "CP819", "ISO_8859-1", "SJIS", "Shift_JIS",
+                                           "CP932", "EUC-JP", "eucJP", "ISO-2022-JP", "KOI8-R", "BIG5", "GBK",
+                                           "UTF-16LE", "windows-1252", "ISO-8859-15"};
+        for (int k = 0; k < 16; ++k) {
+            std::string subject;
+            for (int w = 0; subject.size() < 1000000; ++w)
+                subject += "=?" + std::string(w % 3 == 0 ? real[(w / 3) % 16] : "x-kv-" + std::to_string(k) + "-" + std::to_string(w))
+                           + "?B?YQ==?= ";
+            writeFile(box.filePath(QStringLiteral("cur/17000000%1.names.host:2,S").arg(k, 2, 10, QLatin1Char('0'))),
+                      "From: a@example.jp\nDate: Mon, 1 Apr 2024 10:00:00 +0900\nSubject: " + subject
+                          + "\nContent-Type: text/plain\n\nnames\n");
+        }
+        writeFile(box.filePath(QStringLiteral("cur/1800000000.big.host:2,S")), maildirmaker::bigAttachmentsMessage(9998, 4500));
+        const mailcore::Inbox inbox = fetch(box.path());
+        QCOMPARE(int(inbox.count()), 17);
+        for (size_t i = 0; i + 1 < inbox.count(); ++i)
+            QVERIFY(!inbox.message(i).damaged && !inbox.message(i).subject.empty());
+        const mailcore::MessageInfo& big = inbox.message(inbox.count() - 1);
+        QCOMPARE(big.fileName, std::string("1800000000.big.host:2,S"));
+        QVERIFY(!big.tooComplex && !big.damaged);
+        QCOMPARE(int(big.attachments.size()), 9998);
+    }
+
     // A reader program that ends before it is ready, as a broken install would: the run stops
     // after a few starts, saying why.
     void readerThatEndsAtOnce()
