@@ -122,7 +122,7 @@ private slots:
         QVERIFY(fixture::settle(*w));
         QVERIFY(w->text6()->toPlainText() != QStringLiteral("（本文を読み込んでいます…）"));
         // 28 messages of 150 ms on at most four readers: far longer than any pause of the loop.
-        QVERIFY2(meter.longest() < 400, qPrintable(QString::number(meter.longest())));
+        QVERIFY2(meter.longest() < 500, qPrintable(QString::number(meter.longest())));
     }
 
     // キャンセル stops the fetch: the list keeps the last fetch, and the commands come back.

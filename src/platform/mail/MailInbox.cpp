@@ -374,17 +374,11 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
             headerRequests.push_back({fileRequest('h', i), left(i)});
         if (!pool.run(headerRequests,
                       {[&](size_t k, const std::string& payload) {
+                           // The header block alone: one answer, never headers first.
                            const size_t i = again[k];
-                           wire::Reader r(payload.data(), payload.size());
-                           const char kind = r.kind();
-                           const bool ok = r.u8() != 0;
-                           MessageInfo info = r.info();
-                           if (kind != 'M' || !r.ok())
+                           if (payload[0] != 'M' || !answer(i, payload))
                                return false;
-                           found[i] = ok;
-                           parsed[i] = std::move(info);
                            parsed[i].tooComplex = !parsed[i].damaged;
-                           finished();
                            return true;
                        },
                        [&](size_t k, const ReaderLoss&) { damaged(again[k]); }},
