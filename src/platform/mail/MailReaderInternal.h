@@ -33,17 +33,19 @@ struct MimeShape {
     std::uint64_t headerEnd = 0;
 };
 
-// Headers GMime parses into parameters or addresses (Content-Type, Content-Disposition, From,
-// Sender, Reply-To, To, Cc, Bcc) take it the square of their length, and it parses every
-// address header of a name again at each new one. No real mail holds more than this of one such
-// name in a header block, in all, or more fields of it than this; a message that does is damaged,
-// and such headers are never handed to GMime.
+// Headers GMime reads while it parses a message: into parameters or addresses (Content-Type,
+// Content-Disposition, From, Sender, Reply-To, To, Cc, Bcc), or decoding their encoded words
+// (Subject, Date, Message-Id, Content-Id, Content-Description, Content-Location). It takes the
+// square of their length (a search to the end from every mark), and parses every address
+// header of a name again at each new one. No real mail holds more than this of one such name in
+// a header block, in all, or more fields of it than this; a message that does is damaged, and
+// such headers are never handed to GMime.
 constexpr size_t kMaxStructuredHeaderBytes = size_t(64) << 10;
 constexpr int kMaxStructuredHeaderFields = 100;
 
 // The index of a structured header name among those above, -1 for any other name.
 int structuredHeaderIndex(std::string_view name);
-constexpr int kStructuredHeaderNames = 8;
+constexpr int kStructuredHeaderNames = 14;
 
 // A header block (lines, each field with its folded lines) without the fields of every
 // structured name beyond the bounds above; *removed tells whether any was taken out.

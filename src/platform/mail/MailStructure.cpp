@@ -81,8 +81,10 @@ void noteInvalidType(gint64, GMimeParserWarning code, const gchar*, gpointer fla
 
 int structuredHeaderIndex(std::string_view name)
 {
-    static const char* const names[kStructuredHeaderNames] = {"Content-Type", "Content-Disposition", "From", "Sender",
-                                                              "Reply-To",     "To",                  "Cc",   "Bcc"};
+    static const char* const names[kStructuredHeaderNames] = {
+        "Content-Type", "Content-Disposition", "From",       "Sender",     "Reply-To",            "To",
+        "Cc",           "Bcc",                 "Subject",    "Date",       "Message-Id",          "Content-Id",
+        "Content-Description", "Content-Location"};
     for (int k = 0; k < kStructuredHeaderNames; ++k)
         if (equalsNoCase(name, names[k]))
             return k;
@@ -247,8 +249,15 @@ struct MimeScanner::Impl {
         const char* boundaryParameter = nullptr;
         GMimeContentType* type = nullptr;
         if (haveContentType) {
+            // Parsed as GMime's parser parses it. With a warning callback GMime's parameter
+            // parsing takes the square of their number, so an invalid type (read as
+            // application/octet-stream) is told by its part before the parameters alone.
             invalidType = false;
-            type = g_mime_content_type_parse(options, contentType.c_str());
+            type = g_mime_content_type_parse(nullptr, contentType.c_str());
+            if (type && g_mime_content_type_is_type(type, "application", "octet-stream")) {
+                const std::string head = contentType.substr(0, contentType.find(';'));
+                g_object_unref(g_mime_content_type_parse(options, head.c_str()));
+            }
         }
         if (!type || invalidType) {
             message = parentDigest;

@@ -176,9 +176,10 @@ private slots:
         }
     }
 
-    // A structured header no real mail holds is never handed to GMime, whose parsers take the
-    // square of its length (400 kB of parameters took seconds): the message is damaged, listed
-    // by its other headers, at any level. Headers within the bounds are read as before.
+    // A header GMime reads while parsing, of a size no real mail holds, is never handed to it:
+    // its parsers take the square of the length (a Subject of 200 kB of unfinished encoded words
+    // took it 2 s): the message is damaged, listed by its other headers, at any level. Headers
+    // within the bounds are read as before.
     void overlongStructuredHeaders_data()
     {
         QTest::addColumn<QByteArray>("message");
@@ -201,6 +202,9 @@ private slots:
         row("a To of 70 kB", kTop + "To: " + fill("a#@example.jp, ", 70000) + "\n\nx\n", true);
         row("a To of 70 kB in an attached message",
             kTop + parts + "Content-Type: message/rfc822\n\nSubject: inner\nTo: " + fill("a#@example.jp, ", 70000) + end, true);
+        row("a Message-Id of 70 kB of unfinished encoded words", kTop + "Message-Id: " + fill("=?a#?B? ", 70000) + "\n\nx\n", true);
+        row("a Content-Description of the same in a part",
+            kTop + parts + "Content-Description: " + fill("=?a#?B? ", 70000) + "\nContent-Type: text/plain" + end, true);
         const auto fields = [](int n) {
             std::string s;
             for (int k = 0; k < n; ++k)
