@@ -204,9 +204,15 @@ thread_local ConverterCache converterCache;
 
 iconv_t converterFrom(const std::string& charset)
 {
-    static const CharsetAliases aliases;
     ConverterCache& cache = converterCache;
-    const std::string canonical = aliases.canonical(charset);
+    // The names this file asks for itself are the system's own: its alias lists are read only
+    // when mail names another charset.
+    const bool own = charset == "CP932" || charset == "EUC-JP" || charset == "ISO-8859-1";
+    std::string canonical = charset;
+    if (!own) {
+        static const CharsetAliases aliases;
+        canonical = aliases.canonical(charset);
+    }
     for (ConverterCache::Entry& e : cache.converters) {
         if (e.charset == canonical) {
             e.used = ++cache.clock;
