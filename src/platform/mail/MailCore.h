@@ -89,7 +89,9 @@ struct MessageInfo {
     // its headers were read.
     bool tooComplex = false;
     // The file could not be read as a message within the bounds (empty, no headers GMime can
-    // read, headers that do not end within kMaxHeaderBlockBytes): listed without headers.
+    // read, headers that do not end within kMaxHeaderBlockBytes): listed without headers. Also a
+    // message with a structured header past its bounds (MailReaderInternal.h): listed by its
+    // other headers, without body or attachments.
     bool damaged = false;
 };
 

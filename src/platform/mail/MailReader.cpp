@@ -99,9 +99,10 @@ std::string firstMailbox(const std::string& v)
 {
     int angle = 0, paren = 0;
     bool quoted = false;
+    EncodedWordScanner words(v);
     for (size_t i = 0; i < v.size(); ++i) {
         const char c = v[i];
-        if (const size_t end = c == '=' ? encodedWordEnd(v, i) : std::string::npos; end != std::string::npos) {
+        if (const size_t end = c == '=' ? words.endAt(i) : std::string::npos; end != std::string::npos) {
             i = end - 1;
             continue;
         }
@@ -155,8 +156,9 @@ void parseFrom(const std::string& raw, InternetAddressList* fromList, std::strin
     // "name <address>"
     bool quoted = false;
     size_t lt = std::string::npos;
+    EncodedWordScanner words(v);
     for (size_t i = 0; i < v.size(); ++i) {
-        if (const size_t end = v[i] == '=' ? encodedWordEnd(v, i) : std::string::npos; end != std::string::npos) {
+        if (const size_t end = v[i] == '=' ? words.endAt(i) : std::string::npos; end != std::string::npos) {
             i = end - 1;
             continue;
         }
@@ -501,26 +503,58 @@ MessageInfo infoOf(GMimeMessage* m)
     return info;
 }
 
-// A message read for its header block alone: the block parsed on its own, no body, no attachments.
-MessageInfo headersOnly(std::string block)
+// A message read for its header block alone: the block parsed on its own, no body, no
+// attachments. Structured headers past their bounds are left out, and make it damaged.
+MessageInfo headersOnly(std::string_view rawBlock)
 {
+    bool removed = false;
+    std::string block = readableHeaderBlock(rawBlock, &removed);
     if (block.empty() || block.back() != '\n')
         block += '\n';
     block += '\n';
     Parsed p(memoryStream(block));
     MessageInfo info = infoOf(p.message);
     withoutContent(info);
+    info.damaged = removed;
     return info;
 }
 
-MessageInfo tooComplexMessage(std::string block)
+// A message with a structured header past its bounds somewhere: listed by what its header block
+// holds besides, with nothing else, as damaged.
+MessageInfo overlongHeaderMessage(std::string_view block)
 {
-    MessageInfo info = headersOnly(std::move(block));
+    MessageInfo info = headersOnly(block);
+    info.damaged = true;
+    return info;
+}
+
+// The length of the top header block of a message's bytes, its blank line included.
+size_t headerBlockLength(std::string_view bytes)
+{
+    if (!bytes.empty() && (bytes[0] == '\n' || bytes.substr(0, 2) == "\r\n"))
+        return bytes[0] == '\n' ? 1 : 2;
+    for (size_t lf = bytes.find('\n'); lf != std::string_view::npos; lf = bytes.find('\n', lf + 1)) {
+        if (bytes.substr(lf + 1, 1) == "\n")
+            return lf + 2;
+        if (bytes.substr(lf + 1, 2) == "\r\n")
+            return lf + 3;
+    }
+    return bytes.size();
+}
+
+MessageInfo tooComplexMessage(const std::string& block)
+{
+    MessageInfo info = headersOnly(block);
     info.tooComplex = true;
     return info;
 }
 
 } // namespace
+
+void readFrom(const std::string& raw, std::string* name, std::string* address)
+{
+    parseFrom(raw, nullptr, *name, *address);
+}
 
 std::string formatReceivedDate(const std::string& headerValue, std::int64_t* seconds)
 {
@@ -549,6 +583,8 @@ std::string formatReceivedDate(const std::string& headerValue, std::int64_t* sec
 MessageInfo parseMessage(const std::string& bytes)
 {
     const MimeShape shape = scanMimeShape(bytes.data(), bytes.size());
+    if (shape.overlongHeader)
+        return overlongHeaderMessage(std::string_view(bytes).substr(0, headerBlockLength(bytes)));
     if (!shape.withinBounds)
         return tooComplexMessage(bytes.substr(0, static_cast<size_t>(shape.headerEnd)));
     Parsed p(memoryStream(bytes));
@@ -615,7 +651,15 @@ MessageInfo damagedMessage()
     return info;
 }
 
-enum class FileBounds { Within, TooLarge, TooComplex };
+// GMime keeps the iconv name of every charset name it meets for the life of the process. A reader
+// forgets them before each message, so that the names one message invents go with it.
+void forgetCharsetNames()
+{
+    g_mime_charset_map_shutdown();
+    g_mime_charset_map_init();
+}
+
+enum class FileBounds { Within, TooLarge, TooComplex, Damaged };
 
 // A file stream over a message file from its start; nullptr when it cannot be opened. A file
 // that grew past the bounds since the fetch is not parsed again: *bounds says which, and the
@@ -623,6 +667,7 @@ enum class FileBounds { Within, TooLarge, TooComplex };
 GMimeStream* boundedFileStream(const std::string& path, FileBounds* bounds)
 {
     *bounds = FileBounds::Within;
+    forgetCharsetNames();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
@@ -632,7 +677,7 @@ GMimeStream* boundedFileStream(const std::string& path, FileBounds* bounds)
     if (readable && st.st_size > kMaxMessageFileBytes)
         *bounds = FileBounds::TooLarge;
     else if (readable && (readable = scanMimeShapeFile(fd, &shape) && ::lseek(fd, 0, SEEK_SET) == 0) && !shape.withinBounds)
-        *bounds = FileBounds::TooComplex;
+        *bounds = shape.overlongHeader ? FileBounds::Damaged : FileBounds::TooComplex;
     if (!readable || *bounds != FileBounds::Within) {
         ::close(fd);
         return nullptr;
@@ -649,6 +694,7 @@ namespace {
 int openMessageFile(const std::string& path, bool* ok, MessageInfo* instead)
 {
     ensureGMime();
+    forgetCharsetNames();
     *ok = false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 && errno != ENOENT) {
@@ -695,9 +741,10 @@ MessageInfo parseMessageFile(const std::string& path, bool* ok, const std::funct
     if (head.size() == static_cast<size_t>(st.st_size)) {
         // A small file: counted and parsed from the bytes already read.
         ::close(fd);
-        if (!scanMimeShape(head.data(), head.size()).withinBounds) {
+        const MimeShape shape = scanMimeShape(head.data(), head.size());
+        if (!shape.withinBounds) {
             head.resize(headerEnd);
-            return tooComplexMessage(std::move(head));
+            return shape.overlongHeader ? overlongHeaderMessage(head) : tooComplexMessage(head);
         }
         auto* data = static_cast<guint8*>(g_malloc(head.size() ? head.size() : 1));
         std::memcpy(data, head.data(), head.size());
@@ -716,7 +763,7 @@ MessageInfo parseMessageFile(const std::string& path, bool* ok, const std::funct
     if (!shape.withinBounds) {
         ::close(fd);
         head.resize(headerEnd);
-        return tooComplexMessage(std::move(head));
+        return shape.overlongHeader ? overlongHeaderMessage(head) : tooComplexMessage(head);
     }
     Parsed p(g_mime_stream_fs_new(fd));
     if (!p.message)
@@ -810,6 +857,8 @@ void writeAttachmentFile(const std::string& path, const MessageInfo& info, size_
         throw MailError(InvalidMessage, "メールが大きすぎるため添付ファイルを読めません: " + info.fileName);
     if (bounds == FileBounds::TooComplex)
         throw MailError(InvalidMessage, "メールの構成が複雑すぎるため添付ファイルを読めません: " + info.fileName);
+    if (bounds == FileBounds::Damaged)
+        throw MailError(InvalidMessage, "メールが壊れているため添付ファイルを読めません: " + info.fileName);
     if (!s)
         throw MailError(InvalidMessage, "メールのファイルを開けません: " + info.fileName);
     Parsed p(s);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace mailcore {
 
@@ -23,10 +24,36 @@ struct MimeShape {
     size_t parts = 0;
     int depth = 0;
     // Neither more than kMaxMimeParts parts nor deeper than kMaxMimeDepth; false also when a
-    // header that decides the structure is too long to read as GMime would.
+    // header that decides the structure is too long to read as GMime would, and when a header
+    // block holds a structured header GMime must not be given (overlongHeader).
     bool withinBounds = true;
+    // A header block, at any level, breaks the bounds of its structured headers below: the
+    // message is damaged.
+    bool overlongHeader = false;
     std::uint64_t headerEnd = 0;
 };
+
+// Headers GMime reads while it parses a message: into parameters or addresses (Content-Type,
+// Content-Disposition, From, Sender, Reply-To, To, Cc, Bcc), or decoding their encoded words
+// (Subject, Date, Message-Id, Content-Id, Content-Description, Content-Location). It takes the
+// square of their length (a search to the end from every mark), and parses every address
+// header of a name again at each new one. No real mail holds more than this of one such name in
+// a header block, in all, or more fields of it than this; a message that does is damaged, and
+// such headers are never handed to GMime.
+constexpr size_t kMaxStructuredHeaderBytes = size_t(64) << 10;
+constexpr int kMaxStructuredHeaderFields = 100;
+
+// The index of a structured header name among those above, -1 for any other name.
+int structuredHeaderIndex(std::string_view name);
+constexpr int kStructuredHeaderNames = 14;
+
+// A header block (lines, each field with its folded lines) without the fields of every
+// structured name beyond the bounds above; *removed tells whether any was taken out.
+std::string readableHeaderBlock(std::string_view block, bool* removed);
+
+// The display name and address of a From value as the reader reads them, without GMime's
+// reading of the address (tests).
+void readFrom(const std::string& raw, std::string* name, std::string* address);
 
 // Counts the structure of a message from its bytes fed in order, in pieces of any size, without
 // building it; it stops counting once a bound is passed. Memory: the longest line it keeps

@@ -44,6 +44,33 @@ bool equalsNoCase(std::string_view a, std::string_view b)
     return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// The bytes and fields of each structured header name in one header block.
+struct StructuredTally {
+    size_t bytes[kStructuredHeaderNames] = {};
+    int fields[kStructuredHeaderNames] = {};
+    // Adds a line of the field of name k (its first or a folded one); false once past a bound.
+    bool add(int k, size_t lineBytes, bool first)
+    {
+        bytes[k] += lineBytes + 1;
+        fields[k] += first ? 1 : 0;
+        return bytes[k] <= kMaxStructuredHeaderBytes && fields[k] <= kMaxStructuredHeaderFields;
+    }
+};
+
+// The name of the header field a line starts, "" when it starts none (a folded line, or no ":").
+std::string_view fieldName(std::string_view line)
+{
+    if (line.empty() || isBlank(line[0]))
+        return {};
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return {};
+    size_t end = colon;
+    while (end > 0 && isBlank(line[end - 1]))
+        --end;
+    return line.substr(0, end);
+}
+
 void noteInvalidType(gint64, GMimeParserWarning code, const gchar*, gpointer flag)
 {
     if (code == GMIME_WARN_INVALID_CONTENT_TYPE)
@@ -51,6 +78,52 @@ void noteInvalidType(gint64, GMimeParserWarning code, const gchar*, gpointer fla
 }
 
 } // namespace
+
+int structuredHeaderIndex(std::string_view name)
+{
+    static const char* const names[kStructuredHeaderNames] = {
+        "Content-Type", "Content-Disposition", "From",       "Sender",     "Reply-To",            "To",
+        "Cc",           "Bcc",                 "Subject",    "Date",       "Message-Id",          "Content-Id",
+        "Content-Description", "Content-Location"};
+    for (int k = 0; k < kStructuredHeaderNames; ++k)
+        if (equalsNoCase(name, names[k]))
+            return k;
+    return -1;
+}
+
+std::string readableHeaderBlock(std::string_view block, bool* removed)
+{
+    // Each line with the structured name of the field it belongs to (-1 for none).
+    StructuredTally tally;
+    bool over[kStructuredHeaderNames] = {};
+    const auto eachLine = [&](auto&& f) {
+        int current = -1;
+        for (size_t at = 0; at < block.size();) {
+            const size_t lf = block.find('\n', at);
+            const size_t next = lf == std::string_view::npos ? block.size() : lf + 1;
+            const std::string_view line = block.substr(at, next - at);
+            const bool folded = !line.empty() && isBlank(line[0]);
+            if (!folded)
+                current = structuredHeaderIndex(fieldName(line));
+            f(line, current, !folded);
+            at = next;
+        }
+    };
+    eachLine([&](std::string_view line, int k, bool first) {
+        if (k >= 0 && !tally.add(k, line.size(), first))
+            over[k] = true;
+    });
+    *removed = false;
+    std::string out;
+    out.reserve(block.size());
+    eachLine([&](std::string_view line, int k, bool) {
+        if (k >= 0 && over[k])
+            *removed = true;
+        else
+            out.append(line);
+    });
+    return out;
+}
 
 struct MimeScanner::Impl {
     struct Frame {
@@ -75,6 +148,8 @@ struct MimeScanner::Impl {
     bool haveContentType = false;
     std::string encoding;
     bool haveEncoding = false;
+    int structured = -1;  // the structured name of the field being read, -1 for none
+    StructuredTally tally;
 
     // A line that runs past the bytes fed so far: its start, up to kKeptLineBytes.
     std::string pending;
@@ -92,6 +167,11 @@ struct MimeScanner::Impl {
     ~Impl() { g_mime_parser_options_free(options); }
 
     void exceed() { shape.withinBounds = false; }
+    void overlong()
+    {
+        shape.overlongHeader = true;
+        exceed();
+    }
 
     void push(std::string delimiter, bool digest)
     {
@@ -155,6 +235,8 @@ struct MimeScanner::Impl {
         haveContentType = false;
         encoding.clear();
         haveEncoding = false;
+        structured = -1;
+        tally = StructuredTally();
     }
 
     // The end of a header block: the entity's type decides what follows.
@@ -167,8 +249,15 @@ struct MimeScanner::Impl {
         const char* boundaryParameter = nullptr;
         GMimeContentType* type = nullptr;
         if (haveContentType) {
+            // Parsed as GMime's parser parses it. With a warning callback GMime's parameter
+            // parsing takes the square of their number, so an invalid type (read as
+            // application/octet-stream) is told by its part before the parameters alone.
             invalidType = false;
-            type = g_mime_content_type_parse(options, contentType.c_str());
+            type = g_mime_content_type_parse(nullptr, contentType.c_str());
+            if (type && g_mime_content_type_is_type(type, "application", "octet-stream")) {
+                const std::string head = contentType.substr(0, contentType.find(';'));
+                g_object_unref(g_mime_content_type_parse(options, head.c_str()));
+            }
         }
         if (!type || invalidType) {
             message = parentDigest;
@@ -212,7 +301,8 @@ struct MimeScanner::Impl {
             return;
         }
         std::string* value = nullptr;
-        if (isBlank(line[0])) {
+        const bool folded = isBlank(line[0]);
+        if (folded) {
             // A folded line continues the field before it.
             if (field == Field::ContentType)
                 value = &contentType;
@@ -224,6 +314,7 @@ struct MimeScanner::Impl {
             }
         } else {
             field = Field::Other;
+            structured = -1;
             size_t i = 0;
             bool blank = false, valid = true;
             for (; i < line.size() && line[i] != ':'; ++i) {
@@ -241,6 +332,7 @@ struct MimeScanner::Impl {
             while (nameEnd > 0 && isBlank(line[nameEnd - 1]))
                 --nameEnd;
             const std::string_view name = line.substr(0, nameEnd);
+            structured = structuredHeaderIndex(name);
             if (equalsNoCase(name, "Content-Type")) {
                 field = Field::ContentType;  // the last one decides, as in GMime
                 haveContentType = true;
@@ -256,6 +348,8 @@ struct MimeScanner::Impl {
         // A deciding field that is not kept whole cannot be read as GMime reads it.
         if (value && (cut || value->size() > kMaxHeaderBlockBytes))
             exceed();
+        else if (structured >= 0 && !tally.add(structured, line.size(), !folded))
+            overlong();
     }
 
     void handleLine(std::string_view line, bool cut, bool restBlank)

@@ -3,8 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
 #include <iconv.h>
+#include <link.h>
 #include <map>
+#include <sstream>
+#include <unordered_map>
 #include <vector>
 
 namespace mailcore {
@@ -91,25 +98,137 @@ std::string repairUtf8(std::string_view s)
     return out;
 }
 
-// A converter to UTF-8 from one charset, opened once per thread.
+// The name glibc's iconv reads a charset name as: upper case, only letters, digits and "_-.,:/".
+std::string iconvSpelling(std::string_view name)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        if (c >= 'a' && c <= 'z')
+            out += static_cast<char>(c - 'a' + 'A');
+        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c != '\0' && std::strchr("_-.,:/", c)))
+            out += c;
+    }
+    return out;
+}
+
+// The folder of the system's charset modules, found by a module already loaded; "" when none is.
+std::string loadedGconvFolder()
+{
+    std::string folder;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
+            const size_t at = path.rfind("/gconv/");
+            if (at == std::string_view::npos)
+                return 0;
+            *static_cast<std::string*>(data) = std::string(path.substr(0, at + 6));
+            return 1;
+        },
+        &folder);
+    return folder;
+}
+
+// The system's charset aliases (as iconv spells them, without "//"), read once from its gconv
+// module lists: what glibc itself resolves each alias to.
+class CharsetAliases {
+public:
+    CharsetAliases()
+    {
+        // Opening a converter loads a module, which tells where the lists are.
+        if (iconv_t cd = iconv_open("UTF-8", "CP932"); cd != reinterpret_cast<iconv_t>(-1))
+            iconv_close(cd);
+        const std::string folder = loadedGconvFolder();
+        if (folder.empty())
+            return;
+        read(folder + "/gconv-modules");
+        if (DIR* d = ::opendir((folder + "/gconv-modules.d").c_str())) {
+            while (const dirent* e = ::readdir(d)) {
+                const std::string_view name = e->d_name;
+                if (name.size() > 5 && name.substr(name.size() - 5) == ".conf")
+                    read(folder + "/gconv-modules.d/" + e->d_name);
+            }
+            ::closedir(d);
+        }
+    }
+    // The charset the name stands for, as iconv spells it.
+    std::string canonical(std::string_view name) const
+    {
+        std::string spelled = iconvSpelling(name);
+        const auto it = aliases_.find(spelled);
+        return it == aliases_.end() ? spelled : it->second;
+    }
+
+private:
+    static std::string withoutSlashes(std::string s)
+    {
+        while (!s.empty() && s.back() == '/')
+            s.pop_back();
+        return s;
+    }
+    void read(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string kind, from, to;
+            if (words >> kind >> from >> to && kind == "alias")
+                aliases_.emplace(iconvSpelling(withoutSlashes(from)), iconvSpelling(withoutSlashes(to)));
+        }
+    }
+    std::unordered_map<std::string, std::string> aliases_;
+};
+
+// Converters to UTF-8 opened for this thread: at most kMaxConverters, the least recently used
+// closed first, one for all the names of a charset, none for a name the system has no charset
+// for (so mail naming a new charset in every word leaves nothing behind).
+constexpr size_t kMaxConverters = 32;
+
 struct ConverterCache {
-    std::map<std::string, iconv_t> converters;
+    struct Entry {
+        std::string charset;  // the canonical name
+        iconv_t cd;
+        std::uint64_t used;
+    };
+    std::vector<Entry> converters;
+    std::uint64_t clock = 0;
     ~ConverterCache()
     {
-        for (auto& [name, cd] : converters)
-            if (cd != reinterpret_cast<iconv_t>(-1))
-                iconv_close(cd);
+        for (Entry& e : converters)
+            iconv_close(e.cd);
     }
 };
 
+thread_local ConverterCache converterCache;
+
 iconv_t converterFrom(const std::string& charset)
 {
-    thread_local ConverterCache cache;
-    const auto it = cache.converters.find(charset);
-    if (it != cache.converters.end())
-        return it->second;
+    ConverterCache& cache = converterCache;
+    // The names this file asks for itself are the system's own: its alias lists are read only
+    // when mail names another charset.
+    const bool own = charset == "CP932" || charset == "EUC-JP" || charset == "ISO-8859-1";
+    std::string canonical = charset;
+    if (!own) {
+        static const CharsetAliases aliases;
+        canonical = aliases.canonical(charset);
+    }
+    for (ConverterCache::Entry& e : cache.converters) {
+        if (e.charset == canonical) {
+            e.used = ++cache.clock;
+            return e.cd;
+        }
+    }
     iconv_t cd = iconv_open("UTF-8", charset.c_str());
-    cache.converters.emplace(charset, cd);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return cd;
+    if (cache.converters.size() >= kMaxConverters) {
+        const auto oldest = std::min_element(cache.converters.begin(), cache.converters.end(),
+                                             [](const auto& a, const auto& b) { return a.used < b.used; });
+        iconv_close(oldest->cd);
+        cache.converters.erase(oldest);
+    }
+    cache.converters.push_back({canonical, cd, ++cache.clock});
     return cd;
 }
 
@@ -128,10 +247,16 @@ bool iconvToUtf8(std::string_view bytes, const std::string& charset, std::string
     while (true) {
         char* o = buf.data();
         size_t oLeft = buf.size();
-        const size_t r = inLeft ? iconv(cd, &in, &inLeft, &o, &oLeft) : iconv(cd, nullptr, nullptr, &o, &oLeft);
+        // Once the input is taken, a last call gives what the converter holds back (CP1255 and
+        // CP1258 keep a letter for the accent that may follow).
+        const bool flush = inLeft == 0;
+        const size_t r = flush ? iconv(cd, nullptr, nullptr, &o, &oLeft) : iconv(cd, &in, &inLeft, &o, &oLeft);
         out.append(buf.data(), o - buf.data());
-        if (r != static_cast<size_t>(-1))
-            break;
+        if (r != static_cast<size_t>(-1)) {
+            if (flush)
+                break;
+            continue;
+        }
         if (errno == E2BIG)
             continue;
         // An invalid or incomplete sequence: one byte becomes the replacement character.
@@ -413,36 +538,20 @@ std::string decodeB(std::string_view s)
 }
 
 struct EncodedWord {
-    size_t begin = 0, end = 0;  // of the whole word in the text
+    size_t end = 0;  // of the whole word in the text
     std::string charset;
     std::string bytes;
 };
 
-// The encoded word starting at s[i] ("=?"), if there is one.
-bool encodedWordAt(std::string_view s, size_t i, EncodedWord& w)
+// The encoded word starting at s[i] ("=?"), if there is one, decoded.
+bool encodedWordAt(EncodedWordScanner& scanner, size_t i, EncodedWord& w)
 {
-    if (s.compare(i, 2, "=?") != 0)
+    std::string_view charset, text;
+    char encoding = 0;
+    if (!scanner.wordAt(i, &charset, &encoding, &text, &w.end))
         return false;
-    const size_t q1 = s.find('?', i + 2);
-    if (q1 == std::string_view::npos || q1 == i + 2 || q1 + 2 >= s.size() || s[q1 + 2] != '?')
-        return false;
-    const char enc = static_cast<char>(std::toupper(static_cast<unsigned char>(s[q1 + 1])));
-    if (enc != 'B' && enc != 'Q')
-        return false;
-    const size_t textStart = q1 + 3;
-    const size_t close = s.find("?=", textStart);
-    if (close == std::string_view::npos)
-        return false;
-    const std::string_view charset = s.substr(i + 2, q1 - i - 2);
-    if (charset.find_first_of(" \t\"()<>,;") != std::string_view::npos)
-        return false;
-    const std::string_view text = s.substr(textStart, close - textStart);
-    if (text.find_first_of(" \t") != std::string_view::npos)
-        return false;
-    w.begin = i;
-    w.end = close + 2;
     w.charset = normaliseCharset(charset);
-    w.bytes = enc == 'B' ? decodeB(text) : decodeQ(text);
+    w.bytes = encoding == 'B' ? decodeB(text) : decodeQ(text);
     return true;
 }
 
@@ -450,10 +559,58 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 } // namespace
 
-size_t encodedWordEnd(std::string_view s, size_t i)
+size_t EncodedWordScanner::ahead(Ahead& a, size_t from, bool close)
 {
-    EncodedWord w;
-    return s.compare(i, 2, "=?") == 0 && encodedWordAt(s, i, w) ? w.end : std::string_view::npos;
+    // Asked at rising positions, the answer of an earlier search holds unless it lies behind.
+    constexpr size_t none = std::string_view::npos;
+    if (a.from == none || from < a.from || (a.found != none && a.found < from)) {
+        a.from = from;
+        a.found = close ? s_.find("?=", from) : s_.find_first_of(" \t", from);
+    }
+    return a.found;
+}
+
+bool EncodedWordScanner::wordAt(size_t i, std::string_view* charset, char* encoding, std::string_view* text, size_t* end)
+{
+    const std::string_view s = s_;
+    if (s.compare(i, 2, "=?") != 0)
+        return false;
+    // The charset ends at the next "?", at the latest the one of the next "=?": no search from
+    // one word passes the start of the next.
+    const size_t q1 = s.find('?', i + 2);
+    if (q1 == std::string_view::npos || q1 == i + 2 || q1 + 2 >= s.size() || s[q1 + 2] != '?')
+        return false;
+    const char enc = static_cast<char>(std::toupper(static_cast<unsigned char>(s[q1 + 1])));
+    if (enc != 'B' && enc != 'Q')
+        return false;
+    const size_t textStart = q1 + 3;
+    const size_t close = ahead(close_, textStart, true);
+    if (close == std::string_view::npos)
+        return false;
+    const std::string_view name = s.substr(i + 2, q1 - i - 2);
+    if (name.find_first_of(" \t\"()<>,;") != std::string_view::npos)
+        return false;
+    // No white space in the encoded text.
+    if (ahead(blank_, textStart, false) < close)
+        return false;
+    *charset = name;
+    *encoding = enc;
+    *text = s.substr(textStart, close - textStart);
+    *end = close + 2;
+    return true;
+}
+
+size_t EncodedWordScanner::endAt(size_t i)
+{
+    std::string_view charset, text;
+    char encoding = 0;
+    size_t end = 0;
+    return wordAt(i, &charset, &encoding, &text, &end) ? end : std::string_view::npos;
+}
+
+size_t openConverterCount()
+{
+    return converterCache.converters.size();
 }
 
 bool isValidUtf8(std::string_view bytes)
@@ -526,9 +683,10 @@ std::string decodeHeaderText(std::string_view raw)
         }
     };
     bool afterWord = false;
+    EncodedWordScanner words(raw);
     for (size_t i = 0; i < raw.size();) {
         EncodedWord w;
-        if (raw[i] == '=' && encodedWordAt(raw, i, w)) {
+        if (raw[i] == '=' && encodedWordAt(words, i, w)) {
             if (afterWord && w.charset == pendingCharset) {
                 pending += w.bytes;  // the gap between two words is dropped
             } else {
@@ -848,8 +1006,9 @@ std::string htmlToText(std::string_view h)
             pendingSpace = false;
         }
         if (c == '&') {
-            const size_t semi = h.find(';', i + 1);
-            if (semi != std::string_view::npos && semi - i <= 12) {
+            // An entity is short: its ";" is looked for in the next 12 characters only.
+            const size_t semi = h.substr(0, i + 13).find(';', i + 1);
+            if (semi != std::string_view::npos) {
                 appendEntity(text, h.substr(i + 1, semi - i - 1));
                 i = semi + 1;
                 continue;

@@ -19,9 +19,28 @@ std::string toUtf8(std::string_view bytes, std::string_view charset);
 // between two encoded words is dropped. Raw 8-bit text is read as toUtf8 with no charset reads it.
 std::string decodeHeaderText(std::string_view raw);
 
-// The end of the encoded word starting at s[i], npos when none starts there. Readers of
-// address headers skip such words whole: a sloppy Q-encoded name may hold "<", "(" or ",".
-size_t encodedWordEnd(std::string_view s, size_t i);
+// The encoded words of one text, asked for at rising positions (as a reader walks the text):
+// what lies ahead ("?=", white space) is searched once, not again from every "=?", so a text of
+// many unfinished words costs its length, not its square. Readers of address headers skip such
+// words whole: a sloppy Q-encoded name may hold "<", "(" or ",".
+class EncodedWordScanner {
+public:
+    explicit EncodedWordScanner(std::string_view text) : s_(text) {}
+    // The end of the encoded word starting at text[i], npos when none starts there.
+    size_t endAt(size_t i);
+    // The parts of the word starting at text[i] ("=?charset?B|Q?text?="), the encoding upper
+    // case; false when none starts there.
+    bool wordAt(size_t i, std::string_view* charset, char* encoding, std::string_view* text, size_t* end);
+
+private:
+    struct Ahead {
+        size_t from = std::string_view::npos;  // where the last search started
+        size_t found = std::string_view::npos;
+    };
+    size_t ahead(Ahead& a, size_t from, bool close);
+    std::string_view s_;
+    Ahead close_, blank_;
+};
 
 // One parameter of a raw Content-Type or Content-Disposition value, decoded: RFC 2231 forms
 // (name*=charset'lang'%XX, name*0*=..., name*1=...) win over the plain one; a plain value may hold
@@ -45,5 +64,8 @@ std::string htmlToText(std::string_view html);
 
 // Whether the bytes are valid UTF-8.
 bool isValidUtf8(std::string_view bytes);
+
+// The charset converters this thread keeps open (tests hold them to their bound).
+size_t openConverterCount();
 
 } // namespace mailcore

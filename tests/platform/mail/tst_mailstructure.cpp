@@ -176,6 +176,81 @@ private slots:
         }
     }
 
+    // A header GMime reads while parsing, of a size no real mail holds, is never handed to it:
+    // its parsers take the square of the length (a Subject of 200 kB of unfinished encoded words
+    // took it 2 s): the message is damaged, listed by its other headers, at any level. Headers
+    // within the bounds are read as before.
+    void overlongStructuredHeaders_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<bool>("damaged");
+        const auto fill = [](const std::string& unit, size_t bytes, std::string s = {}) {
+            for (int n = 0; s.size() < bytes; ++n)
+                s += std::string(unit).replace(unit.find('#'), 1, std::to_string(n));
+            return s;
+        };
+        const auto row = [](const char* name, const std::string& m, bool damaged) {
+            QTest::newRow(name) << QByteArray::fromStdString(m) << damaged;
+        };
+        const std::string parts = "Content-Type: multipart/mixed; boundary=b\n\n--b\n";
+        const std::string end = "\n\nx\n--b--\n";
+        row("a Content-Type of 70 kB of parameters", kTop + "Content-Type: text/plain" + fill("; p#=v", 70000) + "\n\nx\n", true);
+        row("the same folded over many lines", kTop + "Content-Type: text/plain" + fill(";\n p#=v", 70000) + "\n\nx\n", true);
+        row("a Content-Type of 60 kB of parameters", kTop + "Content-Type: text/plain" + fill("; p#=v", 60000) + "\n\nx\n", false);
+        row("in a part", kTop + parts + "Content-Type: text/plain" + fill("; p#=v", 70000) + end, true);
+        row("a Content-Disposition in a part", kTop + parts + "Content-Disposition: attachment" + fill("; p#=v", 70000) + end, true);
+        row("a To of 70 kB", kTop + "To: " + fill("a#@example.jp, ", 70000) + "\n\nx\n", true);
+        row("a To of 70 kB in an attached message",
+            kTop + parts + "Content-Type: message/rfc822\n\nSubject: inner\nTo: " + fill("a#@example.jp, ", 70000) + end, true);
+        row("a Message-Id of 70 kB of unfinished encoded words", kTop + "Message-Id: " + fill("=?a#?B? ", 70000) + "\n\nx\n", true);
+        row("a Content-Description of the same in a part",
+            kTop + parts + "Content-Description: " + fill("=?a#?B? ", 70000) + "\nContent-Type: text/plain" + end, true);
+        const auto fields = [](int n) {
+            std::string s;
+            for (int k = 0; k < n; ++k)
+                s += "Cc: c@example.jp\n";
+            return s;
+        };
+        row("101 Cc fields", kTop + fields(101) + "\nx\n", true);
+        row("100 Cc fields", kTop + fields(100) + "\nx\n", false);
+        row("an ordinary message",
+            kTop + parts + "Content-Type: text/plain; charset=utf-8\n\nbody\n--b\nContent-Type: application/pdf; name=a.pdf\n"
+                   "Content-Disposition: attachment; filename=a.pdf\n\nx\n--b--\n",
+            false);
+    }
+    void overlongStructuredHeaders()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(bool, damaged);
+        const std::string bytes = message.toStdString();
+        const auto check = [&](const mailcore::MessageInfo& info) {
+            QCOMPARE(info.damaged, damaged);
+            QVERIFY(!info.tooComplex && !info.tooLarge);
+            QCOMPARE(info.subject, std::string("s"));
+            QCOMPARE(info.address, std::string("a@example.jp"));
+            QCOMPARE(info.bodyKind == mailcore::BodyKind::None, damaged);
+            if (damaged)
+                QVERIFY(info.attachments.empty());
+        };
+        QElapsedTimer timer;
+        timer.start();
+        check(mailcore::parseMessage(bytes));
+        if (damaged)
+            QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        // From files: one read whole, and one larger than a read (its headers answered first).
+        QTemporaryDir dir;
+        for (const std::string& file : {bytes, bytes + std::string(200000, 'z') + "\n"}) {
+            const QString path = dir.filePath(QString::number(file.size()));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file.data(), qint64(file.size()));
+            f.close();
+            bool ok = false;
+            check(mailcore::parseMessageFile(QFile::encodeName(path).toStdString(), &ok));
+            QVERIFY(ok);
+        }
+    }
+
     // Read from files, 200,000 parts take no more memory than 20,000 (before, they took 300 MB).
     void memoryDoesNotGrowWithTheParts()
     {
