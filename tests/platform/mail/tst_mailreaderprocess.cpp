@@ -348,9 +348,10 @@ private slots:
         QCOMPARE(slow, 11);
     }
 
-    // Sixteen messages whose Subject is a megabyte of encoded words, each in a charset name of
-    // its own (real names and their aliases, and invented ones), read before the largest real
-    // message a reader may hold: nothing they leave in a reader counts against it, and it reads
+    // Sixteen messages of nearly a megabyte of encoded words, each word in a charset name of
+    // its own (real names and their aliases, and invented ones): a Subject and fifteen
+    // attachment names of 60 kB, within what a header may hold. Read before the largest real
+    // message a reader may hold, nothing they leave in a reader counts against it, and it reads
     // whole, as it does alone.
     void largestMessageAfterManyCharsetNames()
     {
@@ -361,20 +362,33 @@ private slots:
         static const char* const real[] = {"ISO-8859-1", "latin1", "CP819", "ISO_8859-1", "SJIS", "Shift_JIS",
                                            "CP932", "EUC-JP", "eucJP", "ISO-2022-JP", "KOI8-R", "BIG5", "GBK",
                                            "UTF-16LE", "windows-1252", "ISO-8859-15"};
+        int word = 0;
+        const auto words = [&](int k) {
+            std::string text;
+            while (text.size() < 60000) {
+                text += "=?" + std::string(word % 3 == 0 ? real[(word / 3) % 16] : "x-kv-" + std::to_string(k) + "-" + std::to_string(word))
+                        + "?B?YQ==?= ";
+                ++word;
+            }
+            return text;
+        };
         for (int k = 0; k < 16; ++k) {
-            std::string subject;
-            for (int w = 0; subject.size() < 1000000; ++w)
-                subject += "=?" + std::string(w % 3 == 0 ? real[(w / 3) % 16] : "x-kv-" + std::to_string(k) + "-" + std::to_string(w))
-                           + "?B?YQ==?= ";
-            writeFile(box.filePath(QStringLiteral("cur/17000000%1.names.host:2,S").arg(k, 2, 10, QLatin1Char('0'))),
-                      "From: a@example.jp\nDate: Mon, 1 Apr 2024 10:00:00 +0900\nSubject: " + subject
-                          + "\nContent-Type: text/plain\n\nnames\n");
+            std::string m = "From: a@example.jp\nDate: Mon, 1 Apr 2024 10:00:00 +0900\nSubject: " + words(k)
+                            + "\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n\n"
+                              "--b\nContent-Type: text/plain\n\nnames\n";
+            for (int a = 0; a < 15; ++a)
+                m += "--b\nContent-Type: application/octet-stream\nContent-Disposition: attachment; filename=\"" + words(k)
+                     + "\"\n\nx\n";
+            m += "--b--\n";
+            writeFile(box.filePath(QStringLiteral("cur/17000000%1.names.host:2,S").arg(k, 2, 10, QLatin1Char('0'))), m);
         }
         writeFile(box.filePath(QStringLiteral("cur/1800000000.big.host:2,S")), maildirmaker::bigAttachmentsMessage(9998, 4500));
         const mailcore::Inbox inbox = fetch(box.path());
         QCOMPARE(int(inbox.count()), 17);
-        for (size_t i = 0; i + 1 < inbox.count(); ++i)
+        for (size_t i = 0; i + 1 < inbox.count(); ++i) {
             QVERIFY(!inbox.message(i).damaged && !inbox.message(i).subject.empty());
+            QCOMPARE(int(inbox.message(i).attachments.size()), 15);
+        }
         const mailcore::MessageInfo& big = inbox.message(inbox.count() - 1);
         QCOMPARE(big.fileName, std::string("1800000000.big.host:2,S"));
         QVERIFY(!big.tooComplex && !big.damaged);
