@@ -6,12 +6,13 @@
 // still under way: the median and the longest time of a change, against 50 ms and 100 ms.
 //
 // Baselines, one line each:
-//   list-load          plain SQLite counting the records and reading the query's first 20 rows in one read
+//   list-load          plain SQLite counting the records (the query's join without its order) and
+//                      reading the query's first 20 rows in one read
 //                      (the page's paint is the program's only)
 //   list-load-copied   plain SQLite copying the whole query into a temporary table
 //   list-order-1..6    plain SQLite copying the whole query of that order into a temporary table
-//   list-order-keys    plain SQLite counting the query of the order and reading its first 20 rows in
-//                      one read, for each change
+//   list-order-keys    plain SQLite counting the records (the query's join without its order) and
+//                      reading the first 20 rows of the order's query in one read, for each change
 //   list-page-*        plain SQLite reading the same 20 rows of the page from a temporary copy of
 //                      the query (the page's paint is the program's only)
 
@@ -58,6 +59,10 @@ void sqliteCopy(const QString& book, const QString& select)
     sqlite3_close(h);
 }
 
+// The rows of every order's query counted the plain way: the query's join without its order.
+constexpr const char* kPlainCount = "SELECT count(*) FROM \"個人台帳\" AS p LEFT JOIN \"会員区分ｺｰﾄﾞ表\" AS c "
+                                    "ON c.\"会員区分コード\" = p.\"会員区分\"";
+
 // What the list window must read before its first page, with plain SQLite: the count of the records
 // and the first 20 rows of the query, in one read.
 void sqliteFirstPage(const QString& book, const QString& select)
@@ -66,8 +71,7 @@ void sqliteFirstPage(const QString& book, const QString& select)
     sqlite3_open_v2(QFile::encodeName(book).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* s = nullptr;
-    const QByteArray count = listwin::OrderCountSql().toUtf8();
-    sqlite3_prepare_v2(h, count.constData(), -1, &s, nullptr);
+    sqlite3_prepare_v2(h, kPlainCount, -1, &s, nullptr);
     sqlite3_step(s);
     sqlite3_finalize(s);
     const QByteArray page = select.toUtf8() + " LIMIT 20";
@@ -92,8 +96,7 @@ public:
     {
         sqlite3_exec(h_, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* s = nullptr;
-        const QByteArray count = "SELECT count(*) FROM (" + select.toUtf8() + ")";
-        sqlite3_prepare_v2(h_, count.constData(), -1, &s, nullptr);
+        sqlite3_prepare_v2(h_, kPlainCount, -1, &s, nullptr);
         sqlite3_step(s);
         sqlite3_finalize(s);
         const QByteArray page = select.toUtf8() + " LIMIT 20";

@@ -907,20 +907,27 @@ private slots:
     }
 
     // A snapshot copied in steps holds the rows of its opening whatever is written after it,
-    // wherever the write comes from, with the copy not yet done.
+    // wherever the write comes from, with the copy not yet done. A write that could change its
+    // rows finishes the copy first; so does a write of another connection to the same file, which
+    // the copy's read would keep waiting. A write of the same connection to a table the query
+    // does not read, and the opening of another snapshot, leave the copy to its steps.
     void snapshotInStepsHoldsItsOpening_data()
     {
         QTest::addColumn<QString>("writer");
-        QTest::newRow("statement of the same connection") << "same";
-        QTest::newRow("another connection of the process") << "other";
-        QTest::newRow("recordset of the same connection") << "recordset";
-        QTest::newRow("transaction of the same connection") << "transaction";
-        QTest::newRow("another snapshot opened and let go") << "snapshot";
-        QTest::newRow("no write, copied in steps") << "steps";
+        QTest::addColumn<bool>("copiedWhole");  // the copy is done once the writer is
+        QTest::newRow("statement of the same connection") << "same" << true;
+        QTest::newRow("another connection of the process") << "other" << true;
+        QTest::newRow("recordset of the same connection") << "recordset" << true;
+        QTest::newRow("transaction of the same connection") << "transaction" << true;
+        QTest::newRow("another connection, a table not read") << "other elsewhere" << true;
+        QTest::newRow("same connection, a table not read") << "same elsewhere" << false;
+        QTest::newRow("another snapshot opened and let go") << "snapshot" << false;
+        QTest::newRow("no write, copied in steps") << "steps" << true;
     }
     void snapshotInStepsHoldsItsOpening()
     {
         QFETCH(QString, writer);
+        QFETCH(bool, copiedWhole);
         Database d = Database::open(path);
         d.execute("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 309) "
                   "INSERT INTO people(\"会員NO\", \"氏名\", \"フリガナ\", \"区分\") SELECT i, '名' || i, printf('ﾅ%04d', i), 1 FROM n");
@@ -952,6 +959,11 @@ private slots:
             d.beginTrans();
             d.execute("UPDATE cats SET \"名称\" = 'x'");
             d.commitTrans();
+        } else if (writer == "other elsewhere") {
+            Database o = Database::open(path);
+            o.execute("UPDATE \"_query_base\" SET base = 'people2'");
+        } else if (writer == "same elsewhere") {
+            d.execute("UPDATE \"_query_base\" SET base = 'people2'");
         } else if (writer == "snapshot") {
             d.openRecordset("people", RecordsetType::Snapshot).close();
         } else {
@@ -960,7 +972,9 @@ private slots:
                 ++steps;
             QCOMPARE(steps, 4);  // 64 rows with the first page, then 50 a step
         }
-        QVERIFY(!snap.copyMore(0));
+        QCOMPARE(snap.copyMore(0), !copiedWhole);
+        while (snap.copyMore(100)) {
+        }
         QCOMPARE(snap.recordCount(), 303);
         QCOMPARE(snap.readColumns({"会員NO", "氏名", "名称"}), before);
         snap.setAbsolutePosition(302);
