@@ -24,7 +24,7 @@ namespace {
 // The copy of the records goes in steps of about this long, or of this many bytes of values,
 // whichever comes first, so that the window keeps answering between them whatever a row holds.
 constexpr std::chrono::milliseconds kStepTime{25};
-constexpr qint64 kStepBytes = 8 << 20;
+constexpr qint64 kStepBytes = 4 << 20;
 
 } // namespace
 
