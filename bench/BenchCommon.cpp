@@ -72,8 +72,11 @@ void print(const Result& r)
     const QString base = r.baseline > 0 ? QString::number(r.baseline, 'f', 4) : QStringLiteral("-");
     const QString ratio = r.baseline > 0 ? QString::number(r.median / r.baseline, 'f', 2) : QStringLiteral("-");
     const QString peak = r.peakMB > 0 ? QString::number(r.peakMB, 'f', 1) : QStringLiteral("-");
-    std::printf("%-22s %9d %11.4f %11s %7s %9s\n", qPrintable(r.name), r.records, r.median, qPrintable(base),
+    std::printf("%-22s %9d %11.4f %11s %7s %9s", qPrintable(r.name), r.records, r.median, qPrintable(base),
                 qPrintable(ratio), qPrintable(peak));
+    if (r.longest > 0)
+        std::printf("  longest %.4f", r.longest);
+    std::printf("\n");
     std::fflush(stdout);
 }
 

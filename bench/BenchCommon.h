@@ -26,6 +26,7 @@ struct Result {
     double median = 0;
     double baseline = 0;  // 0: an absolute bar, no baseline
     double peakMB = 0;
+    double longest = 0;   // the longest of the timed calls, where a workload holds a bar on it
 };
 
 // Median wall-clock seconds of runs calls of work; prepare runs untimed before each call.

@@ -1,13 +1,18 @@
 // The list window's workloads: its load (the first page shown, and the whole snapshot copied) and its
 // six order changes beside plain SQLite doing the same reads, page moves on the shown window with
 // their paint beside plain SQLite reading the same twenty rows, the peak memory of a process
-// showing it, and "WEB区分" over a category of 1,000 records.
+// showing it, and "WEB区分" over a category of 1,000 records. list-order-keys goes through the
+// orders as keys through the options do, a change 30 ms after the last, each one's previous copy
+// still under way: the median and the longest time of a change, against 50 ms and 100 ms.
 //
 // Baselines, one line each:
-//   list-load          plain SQLite counting the records and reading the query's first 20 rows in one read
+//   list-load          plain SQLite counting the records (the query's join without its order) and
+//                      reading the query's first 20 rows in one read
 //                      (the page's paint is the program's only)
 //   list-load-copied   plain SQLite copying the whole query into a temporary table
 //   list-order-1..6    plain SQLite copying the whole query of that order into a temporary table
+//   list-order-keys    plain SQLite counting the records (the query's join without its order) and
+//                      reading the first 20 rows of the order's query in one read, for each change
 //   list-page-*        plain SQLite reading the same 20 rows of the page from a temporary copy of
 //                      the query (the page's paint is the program's only)
 
@@ -23,12 +28,15 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScrollBar>
+#include <algorithm>
+#include <cstdio>
 #include <sqlite3.h>
 
 namespace bench {
@@ -51,6 +59,10 @@ void sqliteCopy(const QString& book, const QString& select)
     sqlite3_close(h);
 }
 
+// The rows of every order's query counted the plain way: the query's join without its order.
+constexpr const char* kPlainCount = "SELECT count(*) FROM \"個人台帳\" AS p LEFT JOIN \"会員区分ｺｰﾄﾞ表\" AS c "
+                                    "ON c.\"会員区分コード\" = p.\"会員区分\"";
+
 // What the list window must read before its first page, with plain SQLite: the count of the records
 // and the first 20 rows of the query, in one read.
 void sqliteFirstPage(const QString& book, const QString& select)
@@ -59,8 +71,7 @@ void sqliteFirstPage(const QString& book, const QString& select)
     sqlite3_open_v2(QFile::encodeName(book).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* s = nullptr;
-    const QByteArray count = listwin::OrderCountSql().toUtf8();
-    sqlite3_prepare_v2(h, count.constData(), -1, &s, nullptr);
+    sqlite3_prepare_v2(h, kPlainCount, -1, &s, nullptr);
     sqlite3_step(s);
     sqlite3_finalize(s);
     const QByteArray page = select.toUtf8() + " LIMIT 20";
@@ -71,6 +82,43 @@ void sqliteFirstPage(const QString& book, const QString& select)
     sqlite3_finalize(s);
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(h);
+}
+
+// What an order change must read before its first page, with plain SQLite on a kept connection:
+// the count of the order's query and its first 20 rows, in one read.
+class PlainFirstPages {
+public:
+    explicit PlainFirstPages(const QString& book) { h_ = bench::openPlain(book, SQLITE_OPEN_READONLY); }
+    ~PlainFirstPages() { sqlite3_close(h_); }
+    PlainFirstPages(const PlainFirstPages&) = delete;
+    PlainFirstPages& operator=(const PlainFirstPages&) = delete;
+    void read(const QString& select)
+    {
+        sqlite3_exec(h_, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(h_, kPlainCount, -1, &s, nullptr);
+        sqlite3_step(s);
+        sqlite3_finalize(s);
+        const QByteArray page = select.toUtf8() + " LIMIT 20";
+        sqlite3_prepare_v2(h_, page.constData(), -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            for (int i = 0; i < sqlite3_column_count(s); ++i)
+                sqlite3_column_text(s, i);
+        sqlite3_finalize(s);
+        sqlite3_exec(h_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+
+private:
+    sqlite3* h_ = nullptr;
+};
+
+// Runs the event loop for that long, as it runs between two keys.
+void runEventLoopFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, int(ms - t.elapsed()));
 }
 
 // Plain SQLite over a temporary copy of a query, as the list window reads its snapshot: the 20
@@ -199,6 +247,50 @@ QList<Result> runList(const Options& o, int n)
             r.baseline = baselineSeconds(o, [&] { sqliteCopy(book, listwin::OrderSnapshotSql(order)); });
             out << r;
         }
+        w.Option2_Click(0);
+        finishCopy(w);
+    }
+    if (wanted(o, QStringLiteral("list-order-keys"))) {
+        // Ten changes a run, each 30 ms after the last, from order 1 copied whole.
+        constexpr int kChanges = 10;
+        constexpr int kPauseMs = 30;
+        Result r{QStringLiteral("list-order-keys"), n};
+        QList<double> program;
+        QList<double> plain;
+        for (int run = 0; run < o.runs && o.side != QLatin1String("baseline"); ++run) {
+            w.Option2_Click(0);
+            finishCopy(w);
+            for (int k = 0; k < kChanges; ++k) {
+                const int order = (k + 1) % 6 + 1;
+                QElapsedTimer t;
+                t.start();
+                timedWork([&] { w.Option2_Click(order - 1); });
+                program << t.nsecsElapsed() / 1e9;
+                runEventLoopFor(kPauseMs);
+            }
+        }
+        finishCopy(w);
+        if (o.side != QLatin1String("program")) {
+            PlainFirstPages pages(book);
+            for (int run = 0; run < o.runs; ++run)
+                for (int k = 0; k < kChanges; ++k) {
+                    const QString select = listwin::OrderSnapshotSql((k + 1) % 6 + 1);
+                    QElapsedTimer t;
+                    t.start();
+                    timedWork([&] { pages.read(select); });
+                    plain << t.nsecsElapsed() / 1e9;
+                }
+        }
+        const auto median = [](QList<double> v) {
+            std::sort(v.begin(), v.end());
+            return v.isEmpty() ? 0.0 : v[v.size() / 2];
+        };
+        r.median = median(program);
+        r.baseline = median(plain);
+        r.longest = program.isEmpty() ? 0.0 : *std::max_element(program.begin(), program.end());
+        std::fprintf(stderr, "list-order-keys %d: a change %.1f ms median (bar 50 ms), %.1f ms longest (bar 100 ms)\n", n,
+                     r.median * 1000, r.longest * 1000);
+        out << r;
         w.Option2_Click(0);
         finishCopy(w);
     }

@@ -33,8 +33,9 @@ static const char* const kBaselines[][2] = {
     {"dialler-delete-all", "the member's history rows deleted in one transaction"},
     {"filtered-open", "every column of one member's history rows read with a bound statement"},
     {"find-first", "the keys of the last category's records read from the category-ordered query"},
-    {"list-load", "the records counted and the first order's first 20 rows read in one read (the paint is the program's only)"},
+    {"list-load", "the records counted (the query's join without its order) and the first order's first 20 rows read in one read (the paint is the program's only)"},
     {"list-load-copied", "the first order's query copied into a temporary table"},
+    {"list-order-keys", "for each change, the records counted (the query's join without its order) and the order's first 20 rows read in one read on a kept connection"},
     {"list-order-N", "order N's query copied into a temporary table"},
     {"list-page-next", "the same 20 rows of the page read from a temporary copy of the query (the paint is the program's only)"},
     {"list-page-last", "the same 20 rows of the page read from a temporary copy of the query (the paint is the program's only)"},
@@ -145,6 +146,8 @@ int main(int argc, char* argv[])
         }
         if (r.peakMB > 0)
             j["peak_MB"] = r.peakMB;
+        if (r.longest > 0)
+            j["longest_s"] = r.longest;
         arr.append(j);
     }
     const QString json = p.isSet("json") ? p.value("json") : QDir(work).filePath("bench.json");

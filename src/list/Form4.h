@@ -91,6 +91,8 @@ private:
     void StoreDisplayOrder(int order);
     // Copies the rest of the records' snapshot from the event loop.
     void CopyRecordsLater();
+    // Takes in a record count that the copy has changed.
+    void FollowRecordCount();
     void SyncAccessibleNames(const std::array<QString, listwin::HeadingCount>& headings);
 
     // Controls, by their system names. Indexes without a control hold nullptr.
@@ -118,7 +120,6 @@ private:
     int FocusedRow = 0;
     bool StoreRefusalReported = false;
     QTimer* CopyTimer = nullptr;
-    int CopyStepRows = 0;  // rows the next step of the copy takes
     // What the page shows of each row's record: its number and name, for "写真".
     std::array<QVariant, listwin::PageRows> RowNames{};
     std::array<QString, listwin::HeadingCount> ShownHeadings{};

@@ -7,7 +7,6 @@
 #include "records/DisplayOrder.h"
 #include "shell/Module1.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,16 +15,16 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 
 using namespace Module1;
 
 namespace {
 
-// The copy of the records goes in steps of about this long, so that the window keeps answering
-// between them; each step takes as many rows as the last one's pace fits in (at most four times
-// as many), so that a fast machine copies in few steps.
-constexpr qint64 kStepNanoseconds = 25'000'000;
-constexpr int kFirstStepRows = 1000;
+// The copy of the records goes in steps of about this long, or of this many bytes of values,
+// whichever comes first, so that the window keeps answering between them whatever a row holds.
+constexpr std::chrono::milliseconds kStepTime{25};
+constexpr qint64 kStepBytes = 4 << 20;
 
 } // namespace
 
@@ -49,13 +48,14 @@ void Form4::Option2_Click(int index)
         restoreOption();
         return;
     }
-    // Stored before the records are opened: a write would make the copy of the records finish
-    // at once. What is shown does not depend on the store: a book that cannot be written lists.
+    // The settings row lies outside the records: its write leaves the copy under way to its steps.
+    // What is shown does not depend on the store: a book that cannot be written lists.
     StoreDisplayOrder(index + 1);
     try {
         // The first page is read at once; the rest of the snapshot is copied from the event
-        // loop (or as a page needs it), with the rows as they were now.
-        db::Recordset opened = WindowDb.openSnapshotInSteps(listwin::OrderSnapshotSql(index + 1), listwin::OrderCountSql());
+        // loop (or as a page needs it), with the rows as they were now. The copy of the records
+        // replaced is abandoned where it stands.
+        db::Recordset opened = WindowDb.openSnapshotInSteps(listwin::OrderSnapshotSql(index + 1));
         PersonRs.close();
         PersonRs = opened;
         DisplayOrder = index + 1;
@@ -90,25 +90,41 @@ void Form4::CopyRecordsLater()
         CopyTimer->setInterval(0);
         connect(CopyTimer, &QTimer::timeout, this, [this] {
             try {
-                QElapsedTimer took;
-                took.start();
-                if (!PersonRs.isOpen() || !PersonRs.copyMore(CopyStepRows)) {
+                const bool more = PersonRs.isOpen() && PersonRs.copyFor(kStepTime, kStepBytes);
+                if (!more)
                     CopyTimer->stop();
-                    return;
-                }
-                const double pace = double(kStepNanoseconds) / double(qMax<qint64>(took.nsecsElapsed(), 1));
-                CopyStepRows = int(std::clamp(CopyStepRows * pace, double(kFirstStepRows), CopyStepRows * 4.0));
+                FollowRecordCount();
             } catch (const db::Error& e) {
+                // A copy that stops short (or makes no progress) is told, and not tried again.
                 CopyTimer->stop();
                 ReportError(e);
             }
         });
     }
-    CopyStepRows = kFirstStepRows;
     if (PersonRs.isOpen() && PersonRs.copyMore(0))
         CopyTimer->start();
     else
         CopyTimer->stop();
+}
+
+void Form4::FollowRecordCount()
+{
+    // The records are the rows the query gave: the scroll bar, the position label and the last
+    // page go by them, also where they differ from what was counted at the opening.
+    if (!PersonRs.isOpen() || qint64(PersonRs.recordCount()) - 1 == ScrollMax)
+        return;
+    ScrollMax = qint64(PersonRs.recordCount()) - 1;
+    {
+        const QSignalBlocker block(HScroll1);
+        HScroll1->setRange(0, int(qMax<qint64>(0, ScrollMax)));
+    }
+    HScroll1->setEnabled(ScrollMax >= 0);
+    if (LastScrollValue > qMax<qint64>(0, ScrollMax)) {
+        LastScrollValue = qMax<qint64>(0, ScrollMax);
+        if (HasCurrentRecord())
+            PersonRs.setAbsolutePosition(int(LastScrollValue));
+    }
+    ShowPage();
 }
 
 bool Form4::copyingRecords() const

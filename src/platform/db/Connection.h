@@ -5,11 +5,13 @@
 #include "platform/db/Error.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QHash>
 #include <atomic>
 #include <memory>
 #include <sqlite3.h>
+#include <vector>
 
 namespace db {
 
@@ -23,15 +25,67 @@ inline void bumpGeneration() { g_generation.fetch_add(1, std::memory_order_relax
 
 class Stmt;
 
-// Snapshots copied in steps keep a read of their query open until the copy is done. Any write in
-// the process first finishes them, so that no copy takes in a change made after its opening.
+// A table as a statement reaches it: the database file it lies in ("temp:" and the connection for
+// a connection's temporary tables) and its name in lower case.
+struct TableRef {
+    QByteArray where;
+    QByteArray table;
+    bool operator==(const TableRef& o) const { return where == o.where && table == o.table; }
+};
+
+// What a statement reads and writes, as SQLite tells it while the statement is prepared.
+struct Access {
+    std::vector<TableRef> reads;
+    std::vector<TableRef> writes;
+    QStringList views;      // the saved queries (views) it reads through
+    bool anyWrite = false;  // a write whose reach is not told table by table (schema, pragma, ...)
+};
+
+// Lets a new connection tell what its statements reach (Stmt::access()).
+void registerAccessWatch(sqlite3* db);
+
+// While it lives, what the statements prepared on db reach is noted into *into.
+class AccessWatch {
+public:
+    AccessWatch(sqlite3* db, Access* into);
+    ~AccessWatch();
+    AccessWatch(const AccessWatch&) = delete;
+    AccessWatch& operator=(const AccessWatch&) = delete;
+
+    struct Reach {
+        bool write = false;
+        QByteArray database;  // "main", "temp", an attached one
+        QByteArray table;     // in lower case
+    };
+    void note(bool write, const char* database, const char* table);
+    void noteView(const char* view);
+    void noteAnyWrite() { into_->anyWrite = true; }
+
+private:
+    sqlite3* db_;
+    Access* into_;
+    AccessWatch* outer_;
+    std::vector<Reach> reached_;
+};
+
+// Snapshots copied in steps keep a read of their query open until the copy is done. A write first
+// finishes the copies whose rows it could change: on the copy's own connection, those that read a
+// table it writes; on another connection, every copy reading the same file, whose read would keep
+// the write waiting until it fails. A write of unknown reach finishes every copy, as do the
+// statements run by execSql (transactions: a copy's steps inside one would go with its rollback).
 extern int g_stagedCopies;
 void finishStagedCopies();
+void finishStagedCopies(sqlite3* writer, const Access& write);
 inline void beforeWrite()
 {
     if (g_stagedCopies > 0)
         finishStagedCopies();
 }
+
+// The statement counting the rows of a query in one read, as fast as SQLite counts them: the
+// query's own ORDER BY left out, and so is that of each saved query it reads through (views are the
+// ones the query reads through, from Stmt::access()). Rows and their number are those of the query.
+QString countSqlOf(sqlite3* db, const QString& select, const QStringList& views);
 
 struct Connection {
     sqlite3* db = nullptr;
@@ -66,10 +120,13 @@ public:
     QVariant column(int i, Kind kind) const;
     qint64 int64(int i) const { return sqlite3_column_int64(s_, i); }
     sqlite3_stmt* raw() const { return s_; }
+    // What it reads and writes, taken when it was prepared.
+    const Access& access() const { return access_; }
 
 private:
     sqlite3* db_;
     sqlite3_stmt* s_ = nullptr;
+    Access access_;
 };
 
 void execSql(sqlite3* db, const QString& sql);

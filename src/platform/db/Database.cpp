@@ -115,6 +115,7 @@ Database Database::open(const QString& path, OpenMode mode)
     sqlite3_busy_timeout(c->db, 3000);
     registerFunctions(c->db);
     registerStagedCopies(c->db);
+    registerAccessWatch(c->db);
     // A book's seven indexes outgrow the default page cache on a large import.
     sqlite3_exec(c->db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
     try {

@@ -39,11 +39,11 @@ public:
     Recordset openRecordset(const QString& source, RecordsetType type, const QVariantList& params) const;
 
     // A snapshot whose copy is made in steps: the first rows at once, the rest as they are read or
-    // as copyMore() is called. It holds the rows as they were at its opening all the same: any
-    // write in the process first finishes the copy. Otherwise as openRecordset(source, Snapshot).
-    // countSql, when given, counts the source's rows faster than counting the source itself
-    // (the caller vouches that it counts the same rows); it is read in the same read as the copy.
-    Recordset openSnapshotInSteps(const QString& source, const QString& countSql = {}) const;
+    // as copyMore() / copyFor() is called. It holds the rows as they were at its opening all the
+    // same: a write that could change them first finishes the copy. Its record count is the count
+    // of the same query in the same read; the copy ends where the query ends. Closing it abandons
+    // the copy. Otherwise as openRecordset(source, Snapshot).
+    Recordset openSnapshotInSteps(const QString& source) const;
 
     // Runs a statement with bound values; returns the number of rows changed.
     int execute(const QString& sql, const QVariantList& params = {}) const;
@@ -67,8 +67,7 @@ public:
     bool operator==(const Database& o) const { return conn_ == o.conn_; }
 
 private:
-    Recordset open(const QString& source, RecordsetType type, const QVariantList& params, bool inSteps,
-                   const QString& countSql = {}) const;
+    Recordset open(const QString& source, RecordsetType type, const QVariantList& params, bool inSteps) const;
     explicit Database(std::shared_ptr<Connection> c) : conn_(std::move(c)) {}
     std::shared_ptr<Connection> conn_;
 };

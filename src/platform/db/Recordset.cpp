@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -114,22 +115,42 @@ struct RecordsetImpl {
     std::shared_ptr<TempTable> snap;
     // Declared after snap, so that the copy's read ends before its table is dropped.
     std::shared_ptr<StagedCopy> staged;
-    // Makes sure the rows before position upTo are in the copy.
+    // Makes sure the rows before position upTo are in the copy (all of them from size() on).
     void need(int upTo) const
     {
-        if (staged)
-            staged->copyUpTo(upTo);
+        if (!staged)
+            return;
+        staged->copyUpTo(upTo >= size() ? std::numeric_limits<int>::max() : upTo);
+        followCopy();
+    }
+    // The records are the rows the copy's query gives, whatever was counted at the opening: more
+    // as they are copied, fewer once the query has ended short of the count.
+    void followCopy() const
+    {
+        if (!staged)
+            return;
+        const bool ended = staged->done && !staged->failure;
+        const int n = ended ? staged->copied : std::max(size(), staged->copied);
+        if (n == size())
+            return;
+        const int had = size();
+        keys.resize(size_t(n));
+        for (int i = had; i < n; ++i)
+            keys[size_t(i)] = i + 1;
+        keyIndexValid = false;
+        if (pos > n)
+            pos = n;
     }
     std::vector<Column> cols;
     QHash<QString, int> colIndex;  // case-folded name -> column
     QHash<QString, int> colExact;  // the name as the query spells it -> column (the usual case)
-    std::vector<qint64> keys;
+    mutable std::vector<qint64> keys;  // of a copy in steps, followCopy() keeps them to its rows
     // Where each key stands: by the key itself when the keys are dense (row ids mostly are),
     // else by a hash.
     mutable std::vector<int> keyPlace;
     mutable QHash<qint64, int> keyIndex;
     mutable bool keyIndexValid = false;
-    int pos = -1;
+    mutable int pos = -1;
     bool onDeleted = false;
 
     mutable std::vector<QVariant> row;
@@ -563,13 +584,12 @@ Recordset Database::openRecordset(const QString& source, RecordsetType type, con
     return open(source, type, params, false);
 }
 
-Recordset Database::openSnapshotInSteps(const QString& source, const QString& countSql) const
+Recordset Database::openSnapshotInSteps(const QString& source) const
 {
-    return open(source, RecordsetType::Snapshot, {}, true, countSql);
+    return open(source, RecordsetType::Snapshot, {}, true);
 }
 
-Recordset Database::open(const QString& source, RecordsetType type, const QVariantList& params, bool inSteps,
-                         const QString& countSql) const
+Recordset Database::open(const QString& source, RecordsetType type, const QVariantList& params, bool inSteps) const
 {
     if (!conn_ || !conn_->db)
         throw Error(err::ObjectClosed);
@@ -701,16 +721,23 @@ Recordset Database::open(const QString& source, RecordsetType type, const QVaria
             auto staged = std::make_shared<StagedCopy>(conn_, t->name, int(d->cols.size()));
             staged->source = std::make_unique<Stmt>(c.db, rowSql);
             d->bindParams(*staged->source);
-            // The first row takes the read that the count and the rest of the copy share.
+            // The first row takes the read that the count and the rest of the copy share: the
+            // count is that of the same query, read in the same read.
             staged->start();
-            if (!countSql.isEmpty()) {
-                Stmt count(c.db, countSql);
-                staged->total = count.step() ? int(count.int64(0)) : 0;
-            } else {
-                Stmt count(c.db, QStringLiteral("SELECT count(*) FROM (%1)").arg(rowSql));
-                d->bindParams(count);
-                staged->total = count.step() ? int(count.int64(0)) : 0;
+            const QString plainCount = QStringLiteral("SELECT count(*) FROM (%1)").arg(rowSql);
+            std::unique_ptr<Stmt> count;
+            if (d->params.isEmpty()) {
+                try {
+                    count = std::make_unique<Stmt>(c.db, countSqlOf(c.db, rowSql, staged->source->access().views));
+                } catch (const Error&) {
+                    // Counted as it stands.
+                }
             }
+            if (!count) {
+                count = std::make_unique<Stmt>(c.db, plainCount);
+                d->bindParams(*count);
+            }
+            staged->total = count->step() ? int(count->int64(0)) : 0;
             if (!staged->haveRow)
                 staged->release();
             d->staged = staged;
@@ -793,7 +820,12 @@ bool Recordset::eof() const
     return r.size() == 0 || r.pos >= r.size();
 }
 
-int Recordset::recordCount() const { return impl().size(); }
+int Recordset::recordCount() const
+{
+    const auto& r = impl();
+    r.followCopy();
+    return r.size();
+}
 
 int Recordset::absolutePosition() const
 {
@@ -1151,9 +1183,24 @@ Recordset Recordset::openRecordset() const
 bool Recordset::copyMore(int rows)
 {
     auto& r = impl();
-    if (!r.staged || r.staged->done)
+    if (!r.staged || r.staged->done) {
+        r.followCopy();
         return false;
-    r.staged->copyUpTo(int(std::min<qint64>(qint64(r.staged->copied) + std::max(0, rows), r.size())));
+    }
+    r.staged->copyUpTo(int(std::min<qint64>(qint64(r.staged->copied) + std::max(0, rows), std::numeric_limits<int>::max())));
+    r.followCopy();
+    return !r.staged->done;
+}
+
+bool Recordset::copyFor(std::chrono::nanoseconds budget, qint64 bytes)
+{
+    auto& r = impl();
+    if (!r.staged || r.staged->done) {
+        r.followCopy();
+        return false;
+    }
+    r.staged->copyFor(budget, bytes);
+    r.followCopy();
     return !r.staged->done;
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -127,8 +128,12 @@ public:
     Recordset openRecordset() const;
 
     // A snapshot copied in steps (Database::openSnapshotInSteps): copies up to rows more of its
-    // records; true while some are left to copy. Any other recordset: false.
+    // records; true while some are left to copy. Any other recordset: false. The copy ends where
+    // its query ends: the record count follows the rows copied when they differ from the count.
     bool copyMore(int rows);
+    // The same for a step cut by time: it ends once it has taken about budget, or has copied that
+    // many bytes of texts and binary values, however many rows that is; one row at least.
+    bool copyFor(std::chrono::nanoseconds budget, qint64 bytes);
 
     // The values of a few fields for every record, in the recordset's order, read in bulk (a
     // list of 100,000 records reads only what it shows). A row deleted elsewhere gives an empty

@@ -1,7 +1,9 @@
 #include "platform/db/StagedCopy.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -151,12 +153,12 @@ int stagedNext(sqlite3_vtab_cursor* cur)
 int stagedEof(sqlite3_vtab_cursor* cur)
 {
     const auto* c = reinterpret_cast<const Cursor*>(cur);
-    return !c->copy || !c->copy->haveRow || c->copy->copied >= c->upTo;
+    return !c->copy || !c->copy->haveRow || c->copy->copied >= c->upTo || c->copy->stepSpent();
 }
 
 int stagedColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
 {
-    const StagedCopy* copy = reinterpret_cast<const Cursor*>(cur)->copy;
+    StagedCopy* copy = reinterpret_cast<const Cursor*>(cur)->copy;
     if (i >= copy->columns)
         return SQLITE_OK;  // Null
     // Each value by its own kind. A text or BLOB is handed over without a copy: SQLite reads it
@@ -172,12 +174,15 @@ int stagedColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
         break;
     case SQLITE_TEXT: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        sqlite3_result_text(ctx, text, sqlite3_value_bytes(v), SQLITE_STATIC);
+        const int bytes = sqlite3_value_bytes(v);
+        copy->stepBytes += bytes;
+        sqlite3_result_text(ctx, text, bytes, SQLITE_STATIC);
         break;
     }
     case SQLITE_BLOB: {
         // An empty BLOB reads as a null pointer, and a null pointer handed back stores Null.
         const void* blob = sqlite3_value_blob(v);
+        copy->stepBytes += sqlite3_value_bytes(v);
         if (blob)
             sqlite3_result_blob(ctx, blob, sqlite3_value_bytes(v), SQLITE_STATIC);
         else
@@ -223,18 +228,48 @@ void dropSnapshotTable(const std::shared_ptr<Connection>& conn, const QString& t
         g_pendingDrops.push_back({conn, table});
 }
 
-void finishStagedCopies()
+namespace {
+
+// True when the write could change the rows the copy reads, or needs its read to end.
+bool changesRowsOf(const StagedCopy& copy, sqlite3* writer, const Access& write)
+{
+    if (write.anyWrite || !copy.source)
+        return true;
+    const std::vector<TableRef>& reads = copy.source->access().reads;
+    for (const TableRef& w : write.writes) {
+        const bool reached = copy.conn->db == writer
+                                 ? std::find(reads.begin(), reads.end(), w) != reads.end()
+                                 : std::any_of(reads.begin(), reads.end(), [&](const TableRef& r) { return r.where == w.where; });
+        if (reached)
+            return true;
+    }
+    return false;
+}
+
+void finishCopies(const std::function<bool(const StagedCopy&)>& which)
 {
     const std::vector<StagedCopy*> pending = g_staged;
     for (StagedCopy* copy : pending) {
-        if (std::find(g_staged.begin(), g_staged.end(), copy) == g_staged.end())
-            continue;  // finished meanwhile
+        if (std::find(g_staged.begin(), g_staged.end(), copy) == g_staged.end() || !which(*copy))
+            continue;  // finished meanwhile, or out of the write's reach
         try {
             copy->copyUpTo(std::numeric_limits<int>::max());
         } catch (const Error&) {
             // Kept as the copy's failure: the rows it could not copy fail when they are read.
         }
     }
+}
+
+} // namespace
+
+void finishStagedCopies()
+{
+    finishCopies([](const StagedCopy&) { return true; });
+}
+
+void finishStagedCopies(sqlite3* writer, const Access& write)
+{
+    finishCopies([&](const StagedCopy& copy) { return changesRowsOf(copy, writer, write); });
 }
 
 StagedCopy::StagedCopy(std::shared_ptr<Connection> c, const QString& into, int columnCount)
@@ -311,6 +346,31 @@ int StagedCopy::advance()
     return rc;
 }
 
+void StagedCopy::copyFor(std::chrono::nanoseconds budget, qint64 bytes)
+{
+    limited = true;
+    deadline = std::chrono::steady_clock::now() + budget;
+    byteLimit = bytes;
+    stepFrom = copied;
+    stepBytes = 0;
+    bytesAtClock = 0;
+    const auto unlimit = qScopeGuard([this] { limited = false; });
+    copyUpTo(std::numeric_limits<int>::max());
+}
+
+bool StagedCopy::stepSpent()
+{
+    if (!limited || copied == stepFrom)
+        return false;  // a step copies one row at least
+    if (stepBytes >= byteLimit)
+        return true;
+    // The clock is read every few rows, and after any row that held much.
+    if (((copied - stepFrom) & 7) != 0 && stepBytes - bytesAtClock < (64 << 10))
+        return false;
+    bytesAtClock = stepBytes;
+    return std::chrono::steady_clock::now() >= deadline;
+}
+
 void StagedCopy::copyUpTo(int n)
 {
     if (done) {
@@ -319,6 +379,7 @@ void StagedCopy::copyUpTo(int n)
         return;
     }
     if (copied < n && haveRow) {
+        const int before = copied;
         // One statement for the step; on its own it is one transaction (of the temporary table
         // only), inside a transaction of the caller's part of it.
         sqlite3_bind_pointer(insert, 1, this, kCopyPointerType, nullptr);
@@ -346,6 +407,12 @@ void StagedCopy::copyUpTo(int n)
             throw *e;
         }
         sqlite3_reset(insert);
+        if (copied == before && haveRow) {
+            // The query stands on a row that the step did not take: told, never tried again.
+            failure = Error(err::Other, QStringLiteral("スナップショットのコピーが進みません"));
+            release();
+            throw *failure;
+        }
     }
     if (!haveRow)
         release();

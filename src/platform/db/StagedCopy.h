@@ -10,6 +10,7 @@
 
 #include "platform/db/Connection.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,7 +35,7 @@ struct StagedCopy {
     QString table;  // the temporary table copied into, its rows numbered 1, 2, ... in the query's order
     int columns = 0;
     int copied = 0;
-    int total = 0;
+    int total = 0;  // the rows counted at the opening; the copy itself ends where the query ends
     bool haveRow = false;  // the query stands on a row not copied yet
     bool done = false;
     std::optional<Error> failure;
@@ -54,11 +55,24 @@ struct StagedCopy {
     bool start();
     // Copies the rows up to position n (exclusive); rows past the copy of a failed one fail.
     void copyUpTo(int n);
+    // Copies rows until the step has taken about budget, or has copied that many bytes of texts
+    // and binary values, or the query ends; one row at least.
+    void copyFor(std::chrono::nanoseconds budget, qint64 bytes);
+    // True when a step cut by copyFor has done its share (asked before each row after its first).
+    bool stepSpent();
     // The step's read moves on: the row it stood on is in the copy. SQLite's result code.
     int advance();
+    // What a step has copied of texts and binary values, counted as they are handed over.
+    qint64 stepBytes = 0;
 
 private:
     void takeRow();
+
+    bool limited = false;  // the step under way is cut by copyFor's limits
+    std::chrono::steady_clock::time_point deadline;
+    qint64 byteLimit = 0;
+    int stepFrom = 0;        // copied when the step began
+    qint64 bytesAtClock = 0; // stepBytes when the clock was last read
 };
 
 } // namespace db

@@ -234,7 +234,11 @@ void raise(sqlite3* db, int rc, const QString& context)
 Stmt::Stmt(sqlite3* db, const QString& sql) : db_(db)
 {
     const QByteArray u = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(db, u.constData(), int(u.size()), &s_, nullptr);
+    int rc = SQLITE_OK;
+    {
+        const AccessWatch watch(db, &access_);
+        rc = sqlite3_prepare_v2(db, u.constData(), int(u.size()), &s_, nullptr);
+    }
     if (rc != SQLITE_OK) {
         const int ext = sqlite3_extended_errcode(db);
         const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
@@ -309,7 +313,7 @@ void Stmt::bindAll(const QVariantList& params)
 bool Stmt::step()
 {
     if (g_stagedCopies > 0 && !sqlite3_stmt_readonly(s_))
-        finishStagedCopies();
+        finishStagedCopies(db_, access_);
     const int rc = sqlite3_step(s_);
     if (rc == SQLITE_ROW)
         return true;

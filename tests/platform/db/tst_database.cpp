@@ -907,20 +907,27 @@ private slots:
     }
 
     // A snapshot copied in steps holds the rows of its opening whatever is written after it,
-    // wherever the write comes from, with the copy not yet done.
+    // wherever the write comes from, with the copy not yet done. A write that could change its
+    // rows finishes the copy first; so does a write of another connection to the same file, which
+    // the copy's read would keep waiting. A write of the same connection to a table the query
+    // does not read, and the opening of another snapshot, leave the copy to its steps.
     void snapshotInStepsHoldsItsOpening_data()
     {
         QTest::addColumn<QString>("writer");
-        QTest::newRow("statement of the same connection") << "same";
-        QTest::newRow("another connection of the process") << "other";
-        QTest::newRow("recordset of the same connection") << "recordset";
-        QTest::newRow("transaction of the same connection") << "transaction";
-        QTest::newRow("another snapshot opened and let go") << "snapshot";
-        QTest::newRow("no write, copied in steps") << "steps";
+        QTest::addColumn<bool>("copiedWhole");  // the copy is done once the writer is
+        QTest::newRow("statement of the same connection") << "same" << true;
+        QTest::newRow("another connection of the process") << "other" << true;
+        QTest::newRow("recordset of the same connection") << "recordset" << true;
+        QTest::newRow("transaction of the same connection") << "transaction" << true;
+        QTest::newRow("another connection, a table not read") << "other elsewhere" << true;
+        QTest::newRow("same connection, a table not read") << "same elsewhere" << false;
+        QTest::newRow("another snapshot opened and let go") << "snapshot" << false;
+        QTest::newRow("no write, copied in steps") << "steps" << true;
     }
     void snapshotInStepsHoldsItsOpening()
     {
         QFETCH(QString, writer);
+        QFETCH(bool, copiedWhole);
         Database d = Database::open(path);
         d.execute("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 309) "
                   "INSERT INTO people(\"会員NO\", \"氏名\", \"フリガナ\", \"区分\") SELECT i, '名' || i, printf('ﾅ%04d', i), 1 FROM n");
@@ -952,6 +959,11 @@ private slots:
             d.beginTrans();
             d.execute("UPDATE cats SET \"名称\" = 'x'");
             d.commitTrans();
+        } else if (writer == "other elsewhere") {
+            Database o = Database::open(path);
+            o.execute("UPDATE \"_query_base\" SET base = 'people2'");
+        } else if (writer == "same elsewhere") {
+            d.execute("UPDATE \"_query_base\" SET base = 'people2'");
         } else if (writer == "snapshot") {
             d.openRecordset("people", RecordsetType::Snapshot).close();
         } else {
@@ -960,12 +972,137 @@ private slots:
                 ++steps;
             QCOMPARE(steps, 4);  // 64 rows with the first page, then 50 a step
         }
-        QVERIFY(!snap.copyMore(0));
+        QCOMPARE(snap.copyMore(0), !copiedWhole);
+        while (snap.copyMore(100)) {
+        }
         QCOMPARE(snap.recordCount(), 303);
         QCOMPARE(snap.readColumns({"会員NO", "氏名", "名称"}), before);
         snap.setAbsolutePosition(302);
         QCOMPARE(snap.value("会員NO").toInt(), before.last().first().toInt());
         QCOMPARE(errorOf([&] { snap.edit(); }), err::ReadOnly);
+    }
+
+    // The count of a snapshot copied in steps is that of its own query, read the fast way where
+    // the query or the saved query it reads ends with an ORDER BY: never more or fewer rows.
+    void snapshotInStepsCountsItsOwnQuery_data()
+    {
+        QTest::addColumn<QString>("views");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("saved query") << "" << "SELECT \"会員NO\", \"名称\" FROM \"Q_kana\"";
+        QTest::newRow("saved query by its name") << "" << "Q_kana";
+        QTest::newRow("join listing some rows twice")
+            << "CREATE TABLE c2(\"コード\" INTEGER, \"名称\" TEXT); INSERT INTO c2 VALUES (1, 'a'), (1, 'b'), (2, 'c');"
+               "CREATE VIEW v AS SELECT p.*, c.\"名称\" FROM people p LEFT JOIN c2 c ON c.\"コード\" = p.\"区分\" ORDER BY p.\"フリガナ\""
+            << "SELECT * FROM v";
+        QTest::newRow("join leaving rows out")
+            << "CREATE VIEW v AS SELECT p.*, c.\"名称\" FROM people p JOIN cats c ON c.\"コード\" = p.\"区分\" ORDER BY p.\"会員NO\""
+            << "SELECT \"会員NO\" FROM v";
+        QTest::newRow("order that picks rows by a limit")
+            << "CREATE VIEW v AS SELECT * FROM people ORDER BY \"フリガナ\" LIMIT 5" << "SELECT * FROM v";
+        QTest::newRow("order words in a text and a comment")
+            << "CREATE VIEW v AS SELECT * FROM people WHERE \"氏名\" <> 'ORDER BY' /* ORDER BY */ AND \"区分\" = 1 ORDER BY \"会員NO\""
+            << "SELECT * FROM v";
+        QTest::newRow("view naming its columns")
+            << "CREATE VIEW \"v w\"(\"no\", \"name\") AS SELECT \"会員NO\", \"氏名\" FROM people WHERE \"区分\" = 2 ORDER BY 1"
+            << "SELECT \"name\" FROM \"v w\"";
+        QTest::newRow("query's own order and offset") << "" << "SELECT * FROM people ORDER BY \"会員NO\" LIMIT -1 OFFSET 7";
+        QTest::newRow("query's own order") << "" << "SELECT \"会員NO\" FROM people WHERE \"区分\" = 1 ORDER BY \"氏名\"";
+    }
+    void snapshotInStepsCountsItsOwnQuery()
+    {
+        QFETCH(QString, views);
+        QFETCH(QString, source);
+        Database d = Database::open(path);
+        d.execute("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 309) "
+                  "INSERT INTO people(\"会員NO\", \"氏名\", \"フリガナ\", \"区分\") SELECT i, '名' || i, printf('ﾅ%04d', i), i % 3 FROM n");
+        for (const QString& sql : views.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            d.execute(sql);
+        const QString plain = source.startsWith(QLatin1String("SELECT")) ? source : QStringLiteral("SELECT * FROM \"%1\"").arg(source);
+        const int rows = d.scalar(QStringLiteral("SELECT count(*) FROM (%1)").arg(plain)).toInt();
+        QVERIFY(rows > 0);
+        Recordset snap = d.openSnapshotInSteps(source);
+        QCOMPARE(snap.recordCount(), rows);
+        while (snap.copyMore(40)) {
+        }
+        QCOMPARE(snap.recordCount(), rows);
+        QCOMPARE(snap.readColumns({snap.fieldNames().first()}).size(), rows);
+    }
+
+    // A query whose rows are not the same from one reading to the next: the copy ends where the
+    // query ends, and the records are the rows it gave, more or fewer than counted.
+    void snapshotInStepsFollowsItsQuery_data()
+    {
+        QTest::addColumn<bool>("more");
+        QTest::newRow("more rows than counted") << true;
+        QTest::newRow("fewer rows than counted") << false;
+    }
+    void snapshotInStepsFollowsItsQuery()
+    {
+        QFETCH(bool, more);
+        Database d = Database::open(path);
+        d.execute("DELETE FROM people");
+        d.execute("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 309) "
+                  "INSERT INTO people(\"会員NO\", \"フリガナ\") SELECT i, printf('ﾅ%04d', i) FROM n");
+        // keep(n): while the count is read, every third row (more) or every second; while the
+        // rows are copied, the other way round. The count is told apart by its statement.
+        struct Phase {
+            bool counting = false;
+            bool more = false;
+        } phase{false, more};
+        sqlite3* h = d.handle();
+        sqlite3_create_function(h, "keep", 1, SQLITE_UTF8, &phase, [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+            const auto* p = static_cast<const Phase*>(sqlite3_user_data(ctx));
+            const qint64 n = sqlite3_value_int64(argv[0]);
+            sqlite3_result_int(ctx, p->counting == p->more ? n % 3 == 0 : n % 2 == 0);
+        }, nullptr, nullptr);
+        sqlite3_trace_v2(h, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, [](unsigned kind, void* context, void* stmt, void*) {
+            if (std::strstr(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)), "count(*)"))
+                static_cast<Phase*>(context)->counting = kind == SQLITE_TRACE_STMT;
+            return 0;
+        }, &phase);
+        const int counted = more ? 100 : 150;  // of the 300 numbers 10 .. 309
+        const int copied = more ? 150 : 100;
+        Recordset snap = d.openSnapshotInSteps("SELECT \"会員NO\" FROM people WHERE keep(\"会員NO\") ORDER BY \"会員NO\"");
+        QCOMPARE(snap.recordCount(), counted);
+        int steps = 0;
+        while (snap.copyMore(30))
+            QVERIFY(++steps < 100);
+        QCOMPARE(snap.recordCount(), copied);
+        const QList<QVariantList> rows = snap.readColumns({"会員NO"});
+        QCOMPARE(rows.size(), copied);
+        for (int i = 0; i < copied; ++i)
+            QCOMPARE(rows[i].value(0).toInt(), more ? 10 + 2 * i : 12 + 3 * i);
+        snap.moveLast();
+        QCOMPARE(snap.absolutePosition(), copied - 1);
+        sqlite3_trace_v2(h, 0, nullptr, nullptr);
+    }
+
+    // A snapshot closed while its copy goes on is abandoned where it stands: its rows are not
+    // copied on, its read ends (another program writes at once) and its table goes.
+    void snapshotClosedMidCopyIsAbandoned()
+    {
+        Database d = Database::open(path);
+        d.execute("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 2009) "
+                  "INSERT INTO people(\"会員NO\", \"フリガナ\") SELECT i, printf('ﾅ%04d', i) FROM n");
+        const auto tables = [&] { return d.scalar("SELECT count(*) FROM temp.sqlite_master WHERE type = 'table'").toInt(); };
+        Recordset old = d.openSnapshotInSteps("Q_kana");
+        QVERIFY(old.copyMore(100));
+        const QString oldTable = d.scalar("SELECT name FROM temp.sqlite_master WHERE type = 'table'").toString();
+        const int oldRows = d.scalar(QStringLiteral("SELECT count(*) FROM temp.\"%1\"").arg(oldTable)).toInt();
+        QVERIFY(oldRows < 2003);
+        Recordset fresh = d.openSnapshotInSteps("Q_kana");  // opened while the old copy reads
+        QCOMPARE(tables(), 2);
+        QVERIFY(old.copyMore(0));  // not a write: the old copy is still under way
+        old.close();
+        // Kept while the new copy reads, as it was left.
+        QCOMPARE(d.scalar(QStringLiteral("SELECT count(*) FROM temp.\"%1\"").arg(oldTable)).toInt(), oldRows);
+        fresh.close();
+        QCOMPARE(tables(), 0);
+        sqlite3* other = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &other);
+        sqlite3_busy_timeout(other, 0);
+        QCOMPARE(sqlite3_exec(other, "UPDATE people SET \"氏名\" = 'x'", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
     }
 
     // Letting an older snapshot go while a new one is copied in steps (an order change) leaves the
