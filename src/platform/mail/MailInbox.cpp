@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,6 +146,64 @@ void withoutContent(MessageInfo& info)
     info.attachments.clear();
 }
 
+// A message file opened for a reader, which opens nothing itself: read-only, never blocking on a
+// FIFO put in its place, a regular file only; added to the request's descriptors. False when it
+// cannot be: *gone when it is not there any more, else it is there but cannot be read.
+bool addMessageFile(ReaderRequest& request, const std::string& path, bool* gone)
+{
+    *gone = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        *gone = errno == ENOENT;
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return false;
+    }
+    request.fds.push_back(fd);
+    return true;
+}
+
+// A new file (0600) of a fresh ".part-" name in the folder: its descriptor and name, or -1.
+int createTemporary(int folder, std::string* name)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[8] = {};
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            return -1;
+        *name = ".part-";
+        for (unsigned char r : random)
+            *name += letters[r % (sizeof letters - 1)];
+        const int fd = ::openat(folder, name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// An answer holding a message's info ('H', or 'M' with its byte 1), read whole and within what
+// a sound reader sends; false otherwise.
+bool soundInfoAnswer(const std::string& payload, char kind, MessageInfo* info)
+{
+    wire::Reader r(payload.data(), payload.size());
+    if (r.kind() != kind || (kind == 'M' && r.u8() != 1))
+        return false;
+    *info = r.info();
+    return r.done() && wire::isSoundInfo(*info);
+}
+
+// An 'E' answer read whole: false when it is not one a sound reader sends.
+bool soundErrorAnswer(wire::Reader& r, int* number, std::string* description)
+{
+    const std::uint64_t n = r.u64();
+    *description = r.str();
+    *number = static_cast<int>(n);
+    return r.done() && wire::isSoundError(n, *description);
+}
+
 } // namespace
 
 void checkMaildir(const std::string& folder)
@@ -212,16 +271,31 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
     // stream of requests. A message whose reader dies or runs out of time is listed by its
     // headers alone, as too complex: those the reader gave first (a large file), else those a
     // reader reads again on their own; one whose headers cannot be read that way is damaged.
-    std::vector<std::string> requests(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        wire::Writer w('F');
-        w.str(maildir + "/" + entries[i].folder + "/" + entries[i].name);
-        requests[i] = w.frame();
-    }
     std::vector<MessageInfo> parsed(entries.size());
     std::vector<char> found(entries.size(), 0);
     std::vector<char> headed(entries.size(), 0);
     std::vector<size_t> again;
+    // The file handed over: one gone since the listing is not listed, one that cannot be read is
+    // damaged.
+    const auto request = [&](char kind, size_t i) {
+        wire::Writer w(kind);
+        w.str(entries[i].name);
+        ReaderRequest r(w.frame());
+        r.open = [&, i](ReaderRequest& self) {
+            bool gone = false;
+            if (addMessageFile(self, maildir + "/" + entries[i].folder + "/" + entries[i].name, &gone))
+                return true;
+            found[i] = !gone;
+            parsed[i] = MessageInfo();
+            parsed[i].damaged = true;
+            return false;
+        };
+        return r;
+    };
+    std::vector<ReaderRequest> requests;
+    requests.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        requests.push_back(request('F', i));
     const auto failed = [&](size_t i) {
         if (headed[i]) {
             found[i] = 1;
@@ -234,50 +308,43 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
     const size_t readers = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), entries.size() / 32 + 1});
     inbox.readers_ = std::make_shared<ReaderPool>(readers);
     inbox.readers_->run(
-        requests,
+        std::move(requests),
         [&](size_t i, const std::string& payload) {
-            wire::Reader r(payload.data(), payload.size());
-            const char kind = r.kind();
-            if (kind == 'H') {
-                MessageInfo headers = r.info();
-                if (r.ok()) {
-                    parsed[i] = std::move(headers);
-                    headed[i] = 1;
-                }
-                return;
+            MessageInfo info;
+            if (!payload.empty() && payload[0] == 'H') {
+                // At most one, before the message's own answer.
+                if (headed[i] || !soundInfoAnswer(payload, 'H', &info))
+                    return false;
+                parsed[i] = std::move(info);
+                headed[i] = 1;
+                return true;
             }
-            const bool ok = r.u8() != 0;
-            MessageInfo info = r.info();
-            if (kind != 'M' || !r.ok())
-                return failed(i);
-            found[i] = ok;
+            if (!soundInfoAnswer(payload, 'M', &info))
+                return false;
+            found[i] = 1;
             parsed[i] = std::move(info);
+            return true;
         },
         failed);
     if (!again.empty()) {
-        std::vector<std::string> headerRequests;
-        for (size_t i : again) {
-            wire::Writer w('h');
-            w.str(maildir + "/" + entries[i].folder + "/" + entries[i].name);
-            headerRequests.push_back(w.frame());
-        }
+        std::vector<ReaderRequest> headerRequests;
+        for (size_t i : again)
+            headerRequests.push_back(request('h', i));
         const auto damaged = [&](size_t k) {
             found[again[k]] = 1;
             parsed[again[k]] = MessageInfo();
             parsed[again[k]].damaged = true;
         };
         inbox.readers_->run(
-            headerRequests,
+            std::move(headerRequests),
             [&](size_t k, const std::string& payload) {
-                wire::Reader r(payload.data(), payload.size());
-                const char kind = r.kind();
-                const bool ok = r.u8() != 0;
-                MessageInfo info = r.info();
-                if (kind != 'M' || !r.ok())
-                    return damaged(k);
-                found[again[k]] = ok;
+                MessageInfo info;
+                if (!soundInfoAnswer(payload, 'M', &info))
+                    return false;
+                found[again[k]] = 1;
                 parsed[again[k]] = std::move(info);
                 parsed[again[k]].tooComplex = !parsed[again[k]].damaged;
+                return true;
             },
             damaged);
     }
@@ -362,7 +429,7 @@ ReaderPool& Inbox::readers()
 
 const std::string& Inbox::body(size_t index)
 {
-    const MessageInfo& m = message(index);
+    message(index);
     const bool sequential = index > 0 && lastBodyAsked_ == index - 1;
     lastBodyAsked_ = index;
     if (bodies_[index])
@@ -378,44 +445,66 @@ const std::string& Inbox::body(size_t index)
     // Bodies asked for one after another (the CSV list) are read ahead on every reader, so that
     // the next are read while this one is used. Only this one's failures count: a message read
     // ahead that fails is left to be asked for itself.
-    std::vector<size_t> wanted{index};
-    std::vector<std::string> requests;
+    std::vector<size_t> wanted;
+    std::vector<ReaderRequest> requests;
     const auto request = [&](size_t i) {
+        ReaderRequest r;
+        bool gone = false;
+        if (!addMessageFile(r, locateOrThrow(i), &gone)) {
+            if (i == index)
+                throw MailError(InvalidMessage, "メールのファイルを開けません: " + messages_[i].fileName);
+            return;
+        }
         wire::Writer w('B');
-        w.str(locateOrThrow(i));
+        w.str(messages_[i].fileName);
         w.info(messages_[i]);
         w.u64(kMaxBodyTextBytes);
-        requests.push_back(w.frame());
+        r.frame = w.frame();
+        wanted.push_back(i);
+        requests.push_back(std::move(r));
     };
     request(index);
     if (sequential) {
         for (size_t i = index + 1; i < messages_.size() && wanted.size() < 2 * readers().size(); ++i) {
             if (bodies_[i] || !readable(i) || locate(i).empty())
                 continue;
-            wanted.push_back(i);
             request(i);
         }
     }
     std::vector<std::pair<size_t, BodyText>> read(wanted.size());
     std::vector<char> answered(wanted.size(), 0);
+    bool errored = false;
     int errorNumber = 0;
     std::string errorDescription;
     readers().run(
-        requests,
+        std::move(requests),
         [&](size_t k, const std::string& payload) {
             wire::Reader r(payload.data(), payload.size());
             const char kind = r.kind();
             if (kind == 'T') {
-                read[k].second.text = r.str();
-                read[k].second.cut = r.u8() != 0;
-            } else if (kind == 'E' && k == 0) {
-                errorNumber = static_cast<int>(r.u64());
-                errorDescription = r.str();
+                std::string text = r.str();
+                const std::uint8_t cut = r.u8();
+                // No longer than it was asked for.
+                if (!r.done() || cut > 1 || text.size() > kMaxBodyTextBytes)
+                    return false;
+                read[k].second.text = std::move(text);
+                read[k].second.cut = cut == 1;
+                answered[k] = 1;
+                return true;
             }
-            answered[k] = r.ok() && kind == 'T';
+            int number = 0;
+            std::string description;
+            if (kind != 'E' || !soundErrorAnswer(r, &number, &description))
+                return false;
+            if (k == 0) {
+                errored = true;
+                errorNumber = number;
+                errorDescription = std::move(description);
+            }
+            return true;
         },
         [](size_t) {});
-    if (errorNumber != 0)
+    if (errored)
         throw MailError(errorNumber, errorDescription);
     std::vector<std::pair<size_t, BodyText>> kept;
     if (!answered[0]) {
@@ -467,55 +556,82 @@ std::string Inbox::saveAttachment(size_t index, size_t j)
 {
     const std::string path = attachmentPath(index, j);
     const MessageInfo& m = message(index);
+    // The target is made here, in this program's own folder, under a name checked to be one
+    // component; the reader writes into the file it is handed and names nothing.
+    const std::string& name = m.attachments[j].fileName;
+    if (!wire::isFileName(name))
+        throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path);
     const std::string source = locateOrThrow(index);
-    const std::string folder = path.substr(0, path.find_last_of('/'));
+    const std::string folder = path.substr(0, path.size() - name.size() - 1);
     makeFolder(folder);
-    std::string temp = folder + "/.part-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // 0600
-    if (fd < 0)
-        throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path + " (" + errorText(errno) + ")");
-    // The reader decodes the part into the file made here (0600), by its name.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    std::string temp;
+    const int fd = dir < 0 ? -1 : createTemporary(dir, &temp);
+    if (fd < 0) {
+        const int e = errno;
+        if (dir >= 0)
+            ::close(dir);
+        throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path + " (" + errorText(e) + ")");
+    }
+    const auto discard = [&] {
+        ::close(fd);
+        ::unlinkat(dir, temp.c_str(), 0);
+        ::close(dir);
+    };
+    ReaderRequest request;
+    bool gone = false;
+    const int target = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (target < 0 || !addMessageFile(request, source, &gone)) {
+        if (target >= 0)
+            ::close(target);
+        discard();
+        throw MailError(InvalidMessage, "メールのファイルを開けません: " + m.fileName);
+    }
+    request.fds.push_back(target);
     wire::Writer w('A');
-    w.str(source);
+    w.str(m.fileName);
     w.info(m);
     w.u64(j);
-    w.str(temp);
     w.str(path);
+    request.frame = w.frame();
+    std::vector<ReaderRequest> requests;
+    requests.push_back(std::move(request));
     int errorNumber = 0;
     std::string errorDescription;
     bool failed = false;
+    bool written = false;
     try {
         readers().run(
-            {w.frame()},
+            std::move(requests),
             [&](size_t, const std::string& payload) {
                 wire::Reader r(payload.data(), payload.size());
                 const char kind = r.kind();
-                if (kind == 'E') {
-                    errorNumber = static_cast<int>(r.u64());
-                    errorDescription = r.str();
-                }
-                failed = !r.ok() || (kind != 'K' && kind != 'E');
+                if (kind == 'K' && r.done())
+                    return written = true;
+                // An error is a failure whatever its number; one no sound reader sends is a bad frame.
+                return kind == 'E' && soundErrorAnswer(r, &errorNumber, &errorDescription);
             },
             [&](size_t) { failed = true; });
     } catch (...) {
-        ::close(fd);
-        ::unlink(temp.c_str());
+        discard();
         throw;
     }
-    if (failed || errorNumber != 0) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        if (failed)
+    if (failed || !written) {
+        discard();
+        if (failed || errorNumber == 0)
             throw MailError(InvalidMessage, "メールの構成が複雑すぎるため添付ファイルを読めません: " + m.fileName);
         throw MailError(errorNumber, errorDescription);
     }
+    // The reader may have changed the file's mode through its descriptor.
     bool ok = ::fchmod(fd, 0600) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!ok || ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
         const int e = errno;
-        ::unlink(temp.c_str());
+        ::unlinkat(dir, temp.c_str(), 0);
+        ::close(dir);
         throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path + " (" + errorText(e) + ")");
     }
+    ::close(dir);
     return path;
 }
 

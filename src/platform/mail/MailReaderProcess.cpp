@@ -4,6 +4,7 @@
 
 #include "platform/mail/MailCore.h"
 #include "platform/mail/MailWire.h"
+#include "platform/mail/ReaderLaunch.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,13 +15,10 @@
 #include <deque>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace mailcore {
 
@@ -86,11 +84,58 @@ std::string readerProgram()
 #endif
 }
 
+ReaderRequest::ReaderRequest(ReaderRequest&& o) noexcept
+    : frame(std::move(o.frame)), fds(std::move(o.fds)), open(std::move(o.open))
+{
+    o.fds.clear();
+}
+
+ReaderRequest& ReaderRequest::operator=(ReaderRequest&& o) noexcept
+{
+    if (this != &o) {
+        closeFds();
+        frame = std::move(o.frame);
+        fds = std::move(o.fds);
+        open = std::move(o.open);
+        o.fds.clear();
+    }
+    return *this;
+}
+
+void ReaderRequest::closeFds()
+{
+    for (int fd : fds)
+        ::close(fd);
+    fds.clear();
+}
+
+namespace {
+
+// A request's descriptors opened when it has an opener: false when it has nothing to send.
+bool prepared(ReaderRequest& r)
+{
+    if (!r.open)
+        return true;
+    const auto open = std::move(r.open);
+    r.open = nullptr;
+    return open(r);
+}
+
+} // namespace
+
 struct ReaderPool::Process {
     pid_t pid = -1;
     int fd = -1;
     std::string out;      // request bytes not sent yet
     size_t outSent = 0;
+    // The descriptors to go with the byte of `out` at `at` (a frame's first): the request's own.
+    struct Attached {
+        size_t at;
+        std::vector<int> fds;
+    };
+    std::deque<Attached> attached;
+    bool greeted = false;  // the reader said it runs confined
+    std::string program;
     std::string in;       // answer bytes not handled yet
     std::deque<size_t> inFlight;
     Clock::time_point headStart;  // when the reader started on inFlight.front()
@@ -114,31 +159,52 @@ struct ReaderPool::Process {
         int sv[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
             throw MailError(Failure, std::string("メールを読むプログラムを起動できません: ") + std::strerror(errno));
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
-        posix_spawn_file_actions_adddup2(&actions, sv[1], 1);
-        // GMime's allocator reports running out of memory there before it aborts: a reader
-        // ending on a message is expected, not news for the terminal the program runs in.
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const std::string memory = std::to_string(limits.memoryBytes);
-        std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--memory"),
-                                const_cast<char*>(memory.c_str()), nullptr};
-        pid_t child = -1;
-        const int e = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        int e = 0;
+        const pid_t child = launchBare(program, {program, "--memory", std::to_string(limits.memoryBytes)}, sv[1], sv[1],
+                                       readerEnvironment(), &e);
         ::close(sv[1]);
-        if (e != 0) {
+        if (child < 0) {
             ::close(sv[0]);
             throw MailError(Failure, "メールを読むプログラムを起動できません: " + program + " (" + std::strerror(e) + ")");
         }
         ::fcntl(sv[0], F_SETFL, ::fcntl(sv[0], F_GETFL) | O_NONBLOCK);
         pid = child;
         fd = sv[0];
+        this->program = program;
+        greeted = false;
         out.clear();
         outSent = 0;
+        attached.clear();
         in.clear();
         inFlight.clear();
+    }
+
+    // Takes the reader's first frame, where it says it runs confined. False for a frame no sound
+    // reader sends; throws when it could not confine itself or ended before it said.
+    bool greet(bool alive)
+    {
+        bool tooLong = false;
+        const size_t n = wire::completeFrame(in, 0, &tooLong);
+        if (n == 0 && !tooLong) {
+            if (!alive)
+                throw MailError(Failure, "メールを読むプログラムを起動できません: " + program + " (準備の途中で終了しました)");
+            return true;
+        }
+        if (tooLong || n < 5)
+            return false;
+        wire::Reader r(in.data() + 4, n - 4);
+        const char kind = r.kind();
+        const std::uint8_t ok = r.u8();
+        r.u8();  // the Landlock ABI
+        r.u8();  // seccomp
+        const std::string failure = r.str();
+        if (kind != 'R' || !r.done() || ok > 1 || failure.size() > wire::kMaxErrorTextBytes)
+            return false;
+        if (!ok)
+            throw MailError(Failure, "メールを読むプログラムを起動できません: " + program + " (閉じ込めることができません: " + failure + ")");
+        in.erase(0, n);
+        greeted = true;
+        return true;
     }
 
     void end()
@@ -146,6 +212,9 @@ struct ReaderPool::Process {
         if (fd >= 0)
             ::close(fd);
         fd = -1;
+        out.clear();
+        outSent = 0;
+        attached.clear();
         if (pid > 0) {
             ::kill(pid, SIGKILL);
             while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -154,17 +223,28 @@ struct ReaderPool::Process {
         pid = -1;
     }
 
-    // Sends what the socket takes now; false when the reader is gone.
+    // Sends what the socket takes now, each frame's descriptors with its first byte; false when
+    // the reader is gone.
     bool flush()
     {
+        static const std::vector<int> none;
         while (outSent < out.size()) {
-            const ssize_t n = ::send(fd, out.data() + outSent, out.size() - outSent, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n < 0 && errno == EINTR)
-                continue;
+            size_t until = out.size();
+            const std::vector<int>* fds = &none;
+            if (!attached.empty() && attached.front().at == outSent) {
+                fds = &attached.front().fds;
+                if (attached.size() > 1)
+                    until = attached[1].at;
+            } else if (!attached.empty()) {
+                until = attached.front().at;
+            }
+            const long n = wire::sendWithDescriptors(fd, out.data() + outSent, until - outSent, *fds);
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 break;
             if (n <= 0)
                 return false;
+            if (fds != &none)
+                attached.pop_front();
             outSent += static_cast<size_t>(n);
         }
         if (outSent == out.size()) {
@@ -175,10 +255,11 @@ struct ReaderPool::Process {
     }
 
     // Reads what has come; false when the reader closed its end or failed.
+    // At most one largest frame is held: a reader that floods waits for its frames to be taken.
     bool receive()
     {
         char buffer[65536];
-        while (true) {
+        while (in.size() < 4 + size_t(wire::kMaxFrameBytes)) {
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
             if (n < 0 && errno == EINTR)
                 continue;
@@ -188,6 +269,7 @@ struct ReaderPool::Process {
                 return false;
             in.append(buffer, static_cast<size_t>(n));
         }
+        return true;
     }
 };
 
@@ -199,7 +281,7 @@ ReaderPool::ReaderPool(size_t readers) : limits_(readerLimits()), program_(reade
 
 ReaderPool::~ReaderPool() = default;
 
-void ReaderPool::run(const std::vector<std::string>& requests, const std::function<void(size_t, const std::string&)>& onFrame,
+void ReaderPool::run(std::vector<ReaderRequest> requests, const std::function<bool(size_t, const std::string&)>& onFrame,
                      const std::function<void(size_t)>& onFailed)
 {
     std::deque<size_t> waiting;
@@ -215,6 +297,7 @@ void ReaderPool::run(const std::vector<std::string>& requests, const std::functi
             waiting.insert(waiting.begin(), p.inFlight.begin(), p.inFlight.end());
             p.inFlight.clear();
             p.end();
+            requests[failed].closeFds();
             onFailed(failed);
         } else {
             p.end();
@@ -229,12 +312,19 @@ void ReaderPool::run(const std::vector<std::string>& requests, const std::functi
                 Process& p = *pp;
                 if (waiting.empty() || p.inFlight.size() >= kInFlight)
                     continue;
+                if (!prepared(requests[waiting.front()])) {
+                    waiting.pop_front();
+                    dealt = true;
+                    continue;
+                }
                 if (!p.running())
                     p.start(program_, limits_);
                 if (p.inFlight.empty())
                     p.headStart = Clock::now();
                 p.inFlight.push_back(waiting.front());
-                p.out += requests[waiting.front()];
+                if (!requests[waiting.front()].fds.empty())
+                    p.attached.push_back({p.out.size(), requests[waiting.front()].fds});
+                p.out += requests[waiting.front()].frame;
                 waiting.pop_front();
                 dealt = true;
             }
@@ -277,8 +367,8 @@ void ReaderPool::run(const std::vector<std::string>& requests, const std::functi
                 alive = p.receive();
             // The frames that have come are handled even when the reader ended after them.
             size_t at = 0;
-            bool bad = false;
-            while (!p.inFlight.empty()) {
+            bool bad = !p.greeted && !p.greet(alive);
+            while (p.greeted && !bad && !p.inFlight.empty()) {
                 bool tooLong = false;
                 const size_t n = wire::completeFrame(p.in, at, &tooLong);
                 if (tooLong || (n > 0 && n < 5)) {
@@ -289,8 +379,12 @@ void ReaderPool::run(const std::vector<std::string>& requests, const std::functi
                     break;
                 const std::string payload = p.in.substr(at + 4, n - 4);
                 at += n;
-                onFrame(p.inFlight.front(), payload);
+                if (!onFrame(p.inFlight.front(), payload)) {
+                    bad = true;
+                    break;
+                }
                 if (isFinal(payload[0])) {
+                    requests[p.inFlight.front()].closeFds();
                     p.inFlight.pop_front();
                     p.headStart = Clock::now();
                 }

@@ -31,6 +31,26 @@ ReaderLimits readerLimits();
 // one this build made.
 std::string readerProgram();
 
+// One request to a reader: its frame (MailWire.h) and the descriptors the frame carries, which
+// it owns and closes when it is done with or dropped. Move only.
+struct ReaderRequest {
+    std::string frame;
+    std::vector<int> fds;
+    // When given, called once just before the request is first sent, to open its descriptors
+    // into fds (so that a fetch of many messages holds few files open at a time); false when
+    // there is nothing to send: the request is then done, settled by the caller.
+    std::function<bool(ReaderRequest&)> open;
+
+    ReaderRequest() = default;
+    explicit ReaderRequest(std::string f, std::vector<int> d = {}) : frame(std::move(f)), fds(std::move(d)) {}
+    ReaderRequest(ReaderRequest&& o) noexcept;
+    ReaderRequest& operator=(ReaderRequest&& o) noexcept;
+    ReaderRequest(const ReaderRequest&) = delete;
+    ReaderRequest& operator=(const ReaderRequest&) = delete;
+    ~ReaderRequest() { closeFds(); }
+    void closeFds();
+};
+
 // Readers started when first needed, kept for the next requests, started again after one dies.
 class ReaderPool {
 public:
@@ -39,12 +59,15 @@ public:
     ReaderPool(const ReaderPool&) = delete;
     ReaderPool& operator=(const ReaderPool&) = delete;
 
-    // Sends the request frames (MailWire.h) to the readers, several in flight on each, and hands
-    // every answer frame's payload to onFrame(request, payload) as it comes. A request whose
-    // reader dies, sends a frame that is not one, or passes the time limit gets onFailed(request)
-    // (after the frames it did send); that reader is killed and the requests behind it go on in
-    // a new one. Throws MailError (Failure) when no reader can be started.
-    void run(const std::vector<std::string>& requests, const std::function<void(size_t, const std::string&)>& onFrame,
+    // Sends the requests to the readers, several in flight on each, their descriptors with the
+    // frames, and hands every answer frame's payload to onFrame(request, payload) as it comes;
+    // onFrame returns false for a frame no sound reader sends. A request whose reader dies,
+    // sends a frame that is not one or that onFrame refuses, or passes the time limit gets
+    // onFailed(request) (after the frames it did send); that reader is killed and the requests
+    // behind it go on in a new one. A request's descriptors are closed once it is answered or
+    // failed. Throws MailError (Failure) when no reader can be started, or one cannot confine
+    // itself.
+    void run(std::vector<ReaderRequest> requests, const std::function<bool(size_t, const std::string&)>& onFrame,
              const std::function<void(size_t)>& onFailed);
 
     // How many readers side by side.
