@@ -164,9 +164,14 @@ private slots:
             QVERIFY(saved.startsWith(attachments_ + u'/'));
             QCOMPARE(fileBytes(saved), QByteArray("fake attachment\n"));
         }
-        // 40 lies of up to 15 MB each held the window to a few frames' worth.
+        // 40 lies of up to 15 MB each held the window to a few frames' worth. (AddressSanitizer
+        // keeps freed blocks in its quarantine, up to 256 MB: a sanitized build cannot tell.)
         const qint64 grown = statusKB("VmHWM:") - before;
+#if !defined(__SANITIZE_ADDRESS__)
         QVERIFY2(grown < 128 * 1024, qPrintable(QStringLiteral("%1 kB").arg(grown)));
+#else
+        Q_UNUSED(grown);
+#endif
         nothingWrittenOutside();
     }
 };
