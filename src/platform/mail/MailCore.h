@@ -210,8 +210,8 @@ public:
     BodyJob bodyJob(size_t index);
     void acceptBody(BodyOutcome outcome);
 
-    // Where attachment j is saved: <root>/<message>/<j>/<name>, the name reduced to its last
-    // component. Writes nothing.
+    // Where attachment j is saved: <root>/<message>/<j>/<name>, the name a single component
+    // (the reader reduces it, and the fetch refuses any other). Writes nothing.
     std::string attachmentPath(size_t index, size_t j) const;
     // Writes attachment j to attachmentPath (folders 0700, file 0600) and returns the path.
     // The attachment is decoded from the message file as a stream, whole, never held in memory.

@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,6 +146,64 @@ void withoutContent(MessageInfo& info)
     info.attachments.clear();
 }
 
+// A message file opened for a reader, which opens nothing itself: read-only, never blocking on a
+// FIFO put in its place, a regular file only; added to the request's descriptors. False when it
+// cannot be: *gone when it is not there any more, else it is there but cannot be read.
+bool addMessageFile(ReaderRequest& request, const std::string& path, bool* gone)
+{
+    *gone = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        *gone = errno == ENOENT;
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return false;
+    }
+    request.fds.push_back(fd);
+    return true;
+}
+
+// A new file (0600) of a fresh ".part-" name in the folder: its descriptor and name, or -1.
+int createTemporary(int folder, std::string* name)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[8] = {};
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            return -1;
+        *name = ".part-";
+        for (unsigned char r : random)
+            *name += letters[r % (sizeof letters - 1)];
+        const int fd = ::openat(folder, name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// An answer holding a message's info ('H', or 'M' with its byte 1), read whole and within what
+// a sound reader sends; false otherwise.
+bool soundInfoAnswer(const std::string& payload, char kind, MessageInfo* info)
+{
+    wire::Reader r(payload.data(), payload.size());
+    if (r.kind() != kind || (kind == 'M' && r.u8() != 1))
+        return false;
+    *info = r.info();
+    return r.done() && wire::isSoundInfo(*info);
+}
+
+// An 'E' answer read whole: false when it is not one a sound reader sends.
+bool soundErrorAnswer(wire::Reader& r, int* number, std::string* description)
+{
+    const std::uint64_t n = r.u64();
+    *description = r.str();
+    *number = static_cast<int>(n);
+    return r.done() && wire::isSoundError(n, *description);
+}
+
 } // namespace
 
 void checkMaildir(const std::string& folder)
@@ -271,11 +330,6 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
     // its headers alone, as too complex: those the reader gave first (a large file), else,
     // when its reader died, those a reader reads again on their own in what is left of its
     // limit; one whose headers cannot be read that way, or whose limit is spent, is damaged.
-    const auto fileRequest = [&](char kind, size_t i) {
-        wire::Writer w(kind);
-        w.str(maildir + "/" + entries[i].folder + "/" + entries[i].name);
-        return w.frame();
-    };
     std::vector<MessageInfo> parsed(entries.size());
     std::vector<char> found(entries.size(), 0);
     std::vector<char> headed(entries.size(), 0);
@@ -296,6 +350,25 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
         ++lostWhole;
         finished();
     };
+    // The file is opened just before its request goes out, and handed over; one gone since the
+    // listing is not listed, one that cannot be read is damaged.
+    const auto fileRequest = [&](char kind, size_t i, std::chrono::milliseconds budget) {
+        wire::Writer w(kind);
+        w.str(entries[i].name);
+        ReaderRequest r(w.frame());
+        r.budget = budget;
+        r.open = [&, i](ReaderRequest& self) {
+            bool gone = false;
+            if (addMessageFile(self, maildir + "/" + entries[i].folder + "/" + entries[i].name, &gone))
+                return true;
+            found[i] = !gone;
+            parsed[i] = MessageInfo();
+            parsed[i].damaged = true;
+            finished();
+            return false;
+        };
+        return r;
+    };
     // A message whose reader was lost, by what it answered before.
     std::vector<size_t> again;
     const auto lostReading = [&](size_t i, const ReaderLoss& loss) {
@@ -310,35 +383,34 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
             damaged(i);
         }
     };
+    // Every answer is checked as what a sound reader sends: anything else loses the reader.
     const auto answer = [&](size_t i, const std::string& payload) {
-        wire::Reader r(payload.data(), payload.size());
-        const char kind = r.kind();
-        if (kind == 'H') {
-            MessageInfo headers = r.info();
-            if (!r.ok())
+        MessageInfo info;
+        if (!payload.empty() && payload[0] == 'H') {
+            // At most one, before the message's own answer.
+            if (headed[i] || !soundInfoAnswer(payload, 'H', &info))
                 return false;
-            parsed[i] = std::move(headers);
+            parsed[i] = std::move(info);
             headed[i] = 1;
             return true;
         }
-        const bool ok = r.u8() != 0;
-        MessageInfo info = r.info();
-        if (kind != 'M' || !r.ok())
+        if (!soundInfoAnswer(payload, 'M', &info))
             return false;
-        found[i] = ok;
+        found[i] = 1;
         parsed[i] = std::move(info);
         finished();
         return true;
     };
 
-    std::vector<ReaderRequest> requests(entries.size());
+    std::vector<ReaderRequest> requests;
+    requests.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
-        requests[i].frame = fileRequest('F', i);
+        requests.push_back(fileRequest('F', i, std::chrono::milliseconds(0)));
     std::vector<size_t> later;
     ReaderPool::Options quick;
     quick.cancel = cancel;
     quick.quick = quickShare(pool.limits());
-    if (!pool.run(requests,
+    if (!pool.run(std::move(requests),
                   {answer,
                    [&](size_t i, const ReaderLoss& loss) {
                        spent[i] += loss.spent;
@@ -356,8 +428,8 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
         std::sort(later.begin(), later.end());
         std::vector<ReaderRequest> slow;
         for (size_t i : later)
-            slow.push_back({fileRequest('F', i), left(i)});
-        if (!pool.run(slow,
+            slow.push_back(fileRequest('F', i, left(i)));
+        if (!pool.run(std::move(slow),
                       {[&](size_t k, const std::string& payload) { return answer(later[k], payload); },
                        [&](size_t k, const ReaderLoss& loss) {
                            spent[later[k]] += loss.spent;
@@ -371,8 +443,8 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
         std::sort(again.begin(), again.end());
         std::vector<ReaderRequest> headerRequests;
         for (size_t i : again)
-            headerRequests.push_back({fileRequest('h', i), left(i)});
-        if (!pool.run(headerRequests,
+            headerRequests.push_back(fileRequest('h', i, left(i)));
+        if (!pool.run(std::move(headerRequests),
                       {[&](size_t k, const std::string& payload) {
                            // The header block alone: one answer, never headers first.
                            const size_t i = again[k];
@@ -477,26 +549,27 @@ BodyOutcome BodyJob::run(const std::atomic<bool>* cancel) const
     std::vector<size_t> asked;  // into wanted
     std::vector<ReaderRequest> requests;
     for (size_t k = 0; k < wanted.size(); ++k) {
-        std::string path;
-        if (k == 0) {
-            try {
-                path = locateOrThrow(maildir, wanted[k].second);
-            } catch (const MailError& e) {
+        const MessageInfo& m = wanted[k].second;
+        ReaderRequest r;
+        bool gone = false;
+        const std::string path = locateIn(maildir, m);
+        if (path.empty() || !addMessageFile(r, path, &gone)) {
+            // Only the one asked for counts; one read ahead is left to be asked for itself.
+            if (k == 0) {
                 outcome.failed = true;
-                outcome.errorNumber = e.number();
-                outcome.errorDescription = e.description();
+                outcome.errorNumber = InvalidMessage;
+                outcome.errorDescription = (path.empty() ? "メールのファイルが見つかりません: " : "メールのファイルを開けません: ")
+                                           + m.fileName;
                 return outcome;
             }
-        } else {
-            path = locateIn(maildir, wanted[k].second);
-            if (path.empty())
-                continue;
+            continue;
         }
         wire::Writer w('B');
-        w.str(path);
-        w.info(wanted[k].second);
+        w.str(m.fileName);
+        w.info(m);
         w.u64(kMaxBodyTextBytes);
-        requests.push_back({w.frame(), {}});
+        r.frame = w.frame();
+        requests.push_back(std::move(r));
         asked.push_back(k);
     }
     std::vector<BodyText> read(asked.size());
@@ -504,28 +577,30 @@ BodyOutcome BodyJob::run(const std::atomic<bool>* cancel) const
     ReaderPool::Options options;
     options.cancel = cancel;
     const bool complete = readers->run(
-        requests,
+        std::move(requests),
         {[&](size_t k, const std::string& payload) {
              wire::Reader r(payload.data(), payload.size());
              const char kind = r.kind();
              if (kind == 'T') {
-                 read[k].text = r.str();
-                 read[k].cut = r.u8() != 0;
-                 if (!r.ok() || read[k].text.size() > kMaxBodyTextBytes)
+                 std::string text = r.str();
+                 const std::uint8_t cut = r.u8();
+                 // No longer than it was asked for.
+                 if (!r.done() || cut > 1 || text.size() > kMaxBodyTextBytes)
                      return false;
+                 read[k].text = std::move(text);
+                 read[k].cut = cut == 1;
                  answered[k] = 1;
                  return true;
              }
-             if (kind != 'E')
-                 return false;
-             // An error answer is a failure, whatever number it carries.
-             const int number = static_cast<int>(r.u64());
-             std::string description = r.str();
-             if (!r.ok())
+             // An error answer is a failure, whatever number it carries; one no sound reader
+             // sends is a bad frame.
+             int number = 0;
+             std::string description;
+             if (kind != 'E' || !soundErrorAnswer(r, &number, &description))
                  return false;
              if (k == 0) {
                  outcome.failed = true;
-                 outcome.errorNumber = number != 0 ? number : Failure;
+                 outcome.errorNumber = number;
                  outcome.errorDescription = std::move(description);
              }
              return true;
@@ -623,19 +698,44 @@ std::string Inbox::saveAttachment(size_t index, size_t j)
 std::string AttachmentJob::run(const std::atomic<bool>* cancel) const
 {
     const std::string path = folder + "/" + name;
+    // The target is made here, in this program's own folder, under a name checked to be one
+    // component; the reader writes into the file it is handed and names nothing.
+    if (!wire::isFileName(name))
+        throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path);
     const std::string source = locateOrThrow(maildir, info);
     makeFolder(folder);
-    std::string temp = folder + "/.part-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // 0600
-    if (fd < 0)
-        throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path + " (" + errorText(errno) + ")");
-    // The reader decodes the part into the file made here (0600), by its name.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    std::string temp;
+    const int fd = dir < 0 ? -1 : createTemporary(dir, &temp);
+    if (fd < 0) {
+        const int e = errno;
+        if (dir >= 0)
+            ::close(dir);
+        throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path + " (" + errorText(e) + ")");
+    }
+    const auto discard = [&] {
+        ::close(fd);
+        ::unlinkat(dir, temp.c_str(), 0);
+        ::close(dir);
+    };
+    ReaderRequest request;
+    bool gone = false;
+    const int target = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (target < 0 || !addMessageFile(request, source, &gone)) {
+        if (target >= 0)
+            ::close(target);
+        discard();
+        throw MailError(InvalidMessage, "メールのファイルを開けません: " + info.fileName);
+    }
+    request.fds.push_back(target);
     wire::Writer w('A');
-    w.str(source);
+    w.str(info.fileName);
     w.info(info);
     w.u64(attachment);
-    w.str(temp);
     w.str(path);
+    request.frame = w.frame();
+    std::vector<ReaderRequest> requests;
+    requests.push_back(std::move(request));
     int errorNumber = 0;
     std::string errorDescription;
     bool written = false;
@@ -645,45 +745,40 @@ std::string AttachmentJob::run(const std::atomic<bool>* cancel) const
         ReaderPool::Options options;
         options.cancel = cancel;
         complete = readers->run(
-            {{w.frame(), {}}},
+            std::move(requests),
             {[&](size_t, const std::string& payload) {
                  wire::Reader r(payload.data(), payload.size());
                  const char kind = r.kind();
-                 if (kind == 'K') {
-                     written = true;
-                     return true;
-                 }
-                 if (kind != 'E')
-                     return false;
-                 errorNumber = static_cast<int>(r.u64());
-                 errorDescription = r.str();
-                 failed = true;
-                 return r.ok();
+                 if (kind == 'K' && r.done())
+                     return written = true;
+                 // An error is a failure whatever its number; one no sound reader sends is a bad frame.
+                 return kind == 'E' && soundErrorAnswer(r, &errorNumber, &errorDescription);
              },
              [&](size_t, const ReaderLoss&) { failed = true; }},
             options);
     } catch (...) {
-        ::close(fd);
-        ::unlink(temp.c_str());
+        discard();
         throw;
     }
-    // Only a written answer puts the file in place: an error, whatever its number, does not.
+    // Only a written answer puts the file in place.
     if (!complete || failed || !written) {
-        ::close(fd);
-        ::unlink(temp.c_str());
+        discard();
         if (!complete)
             throw Cancelled();
-        if (errorDescription.empty())
+        if (failed || errorDescription.empty())
             throw MailError(InvalidMessage, "メールの構成が複雑すぎるため添付ファイルを読めません: " + info.fileName);
-        throw MailError(errorNumber != 0 ? errorNumber : AttachmentWriteFailure, errorDescription);
+        throw MailError(errorNumber, errorDescription);
     }
+    // The reader may have changed the file's mode through its descriptor.
     bool ok = ::fchmod(fd, 0600) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!ok || ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
         const int e = errno;
-        ::unlink(temp.c_str());
+        ::unlinkat(dir, temp.c_str(), 0);
+        ::close(dir);
         throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path + " (" + errorText(e) + ")");
     }
+    ::close(dir);
     return path;
 }
 

@@ -661,36 +661,40 @@ void forgetCharsetNames()
 
 enum class FileBounds { Within, TooLarge, TooComplex, Damaged };
 
-// A file stream over a message file from its start; nullptr when it cannot be opened. A file
-// that grew past the bounds since the fetch is not parsed again: *bounds says which, and the
-// stream is nullptr then too.
-GMimeStream* boundedFileStream(const std::string& path, FileBounds* bounds)
+// A file stream over a descriptor the caller keeps and closes.
+GMimeStream* borrowedFileStream(int fd)
+{
+    GMimeStream* s = g_mime_stream_fs_new(fd);
+    g_mime_stream_fs_set_owner(GMIME_STREAM_FS(s), FALSE);
+    return s;
+}
+
+// A file stream over a message file from its start (the caller keeps the descriptor); nullptr
+// when it cannot be read. A file that grew past the bounds since the fetch is not parsed again:
+// *bounds says which, and the stream is nullptr then too.
+GMimeStream* boundedFileStream(int fd, FileBounds* bounds)
 {
     *bounds = FileBounds::Within;
     forgetCharsetNames();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
     struct stat st {};
     MimeShape shape;
-    bool readable = ::fstat(fd, &st) == 0;
+    bool readable = ::fstat(fd, &st) == 0 && ::lseek(fd, 0, SEEK_SET) == 0;
     if (readable && st.st_size > kMaxMessageFileBytes)
         *bounds = FileBounds::TooLarge;
     else if (readable && (readable = scanMimeShapeFile(fd, &shape) && ::lseek(fd, 0, SEEK_SET) == 0) && !shape.withinBounds)
         *bounds = shape.overlongHeader ? FileBounds::Damaged : FileBounds::TooComplex;
-    if (!readable || *bounds != FileBounds::Within) {
-        ::close(fd);
+    if (!readable || *bounds != FileBounds::Within)
         return nullptr;
-    }
-    return g_mime_stream_fs_new(fd);  // the stream closes the file
+    return borrowedFileStream(fd);
 }
 
 } // namespace
 
 namespace {
 
-// The message file opened for reading, or -1 with what to list instead in `instead`: nothing (ok
-// false) when it is gone since the listing, damaged when it is there but cannot be opened.
+// The message file opened for reading (the path forms, for tests and tools), or -1 with what to
+// list instead in `instead`: nothing (ok false) when it is gone, damaged when it is there but
+// cannot be opened.
 int openMessageFile(const std::string& path, bool* ok, MessageInfo* instead)
 {
     ensureGMime();
@@ -701,33 +705,37 @@ int openMessageFile(const std::string& path, bool* ok, MessageInfo* instead)
         *ok = true;
         *instead = damagedMessage();
     }
+    if (fd >= 0)
+        *ok = true;
     return fd;
 }
 
+// Closes a descriptor when the scope ends.
+struct Closing {
+    int fd;
+    ~Closing()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 } // namespace
 
-MessageInfo parseMessageFile(const std::string& path, bool* ok, const std::function<void(const MessageInfo&)>& headers)
+MessageInfo parseMessageFile(int fd, const std::function<void(const MessageInfo&)>& headers)
 {
-    MessageInfo instead;
-    const int fd = openMessageFile(path, ok, &instead);
-    if (fd < 0)
-        return instead;
+    ensureGMime();
+    forgetCharsetNames();
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return {};
-    }
-    *ok = true;
+    if (::fstat(fd, &st) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+        return damagedMessage();
     std::string head;
     size_t headerEnd = 0;
     // An empty file has no headers to list it by.
-    if (st.st_size == 0 || !readHeaderBlock(fd, head, kMaxHeaderBlockBytes, &headerEnd)) {
-        ::close(fd);
+    if (st.st_size == 0 || !readHeaderBlock(fd, head, kMaxHeaderBlockBytes, &headerEnd))
         return damagedMessage();
-    }
     if (st.st_size > kMaxMessageFileBytes) {
         // Headers only: the rest of the file is never read.
-        ::close(fd);
         head.resize(headerEnd);
         MessageInfo info = headersOnly(std::move(head));
         info.tooLarge = true;
@@ -740,7 +748,6 @@ MessageInfo parseMessageFile(const std::string& path, bool* ok, const std::funct
         headers(headersOnly(head.substr(0, headerEnd)));
     if (head.size() == static_cast<size_t>(st.st_size)) {
         // A small file: counted and parsed from the bytes already read.
-        ::close(fd);
         const MimeShape shape = scanMimeShape(head.data(), head.size());
         if (!shape.withinBounds) {
             head.resize(headerEnd);
@@ -756,32 +763,32 @@ MessageInfo parseMessageFile(const std::string& path, bool* ok, const std::funct
     // Counted as a stream first, so that GMime never builds a tree beyond the bounds; then
     // parsed as a stream over the file: the parts stay in the file as ranges of it.
     MimeShape shape;
-    if (::lseek(fd, 0, SEEK_SET) != 0 || !scanMimeShapeFile(fd, &shape) || ::lseek(fd, 0, SEEK_SET) != 0) {
-        ::close(fd);
+    if (::lseek(fd, 0, SEEK_SET) != 0 || !scanMimeShapeFile(fd, &shape) || ::lseek(fd, 0, SEEK_SET) != 0)
         return damagedMessage();
-    }
     if (!shape.withinBounds) {
-        ::close(fd);
         head.resize(headerEnd);
         return shape.overlongHeader ? overlongHeaderMessage(head) : tooComplexMessage(head);
     }
-    Parsed p(g_mime_stream_fs_new(fd));
+    Parsed p(borrowedFileStream(fd));
     if (!p.message)
         return damagedMessage();
     return infoOf(p.message);
 }
 
-MessageInfo parseMessageHeaders(const std::string& path, bool* ok)
+MessageInfo parseMessageFile(const std::string& path, bool* ok, const std::function<void(const MessageInfo&)>& headers)
 {
     MessageInfo instead;
-    const int fd = openMessageFile(path, ok, &instead);
-    if (fd < 0)
-        return instead;
-    *ok = true;
+    const Closing fd{openMessageFile(path, ok, &instead)};
+    return fd.fd < 0 ? instead : parseMessageFile(fd.fd, headers);
+}
+
+MessageInfo parseMessageHeaders(int fd)
+{
+    ensureGMime();
+    forgetCharsetNames();
     std::string head;
     size_t headerEnd = 0;
-    const bool read = readHeaderBlock(fd, head, kMaxHeaderBlockBytes, &headerEnd);
-    ::close(fd);
+    const bool read = ::lseek(fd, 0, SEEK_SET) == 0 && readHeaderBlock(fd, head, kMaxHeaderBlockBytes, &headerEnd);
     if (!read || head.empty())
         return damagedMessage();
     head.resize(headerEnd);
@@ -831,13 +838,13 @@ std::string readBody(const std::string& bytes, const MessageInfo& info)
     return bodyOf(p.message, info, kMaxBodyTextBytes).text;
 }
 
-BodyText readBodyFile(const std::string& path, const MessageInfo& info, size_t limit)
+BodyText readBodyFile(int fd, const MessageInfo& info, size_t limit)
 {
     ensureGMime();
     if (info.bodyKind == BodyKind::None || info.tooLarge || info.tooComplex || info.damaged)
         return {};
     FileBounds bounds = FileBounds::Within;
-    GMimeStream* s = boundedFileStream(path, &bounds);
+    GMimeStream* s = boundedFileStream(fd, &bounds);
     if (bounds != FileBounds::Within)
         return {};
     if (!s)
@@ -846,13 +853,21 @@ BodyText readBodyFile(const std::string& path, const MessageInfo& info, size_t l
     return bodyOf(p.message, info, limit);
 }
 
-void writeAttachmentFile(const std::string& path, const MessageInfo& info, size_t j, int fd, const std::string& name)
+BodyText readBodyFile(const std::string& path, const MessageInfo& info, size_t limit)
+{
+    const Closing fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (fd.fd < 0)
+        throw MailError(InvalidMessage, "メールのファイルを開けません: " + info.fileName);
+    return readBodyFile(fd.fd, info, limit);
+}
+
+void writeAttachmentFile(int messageFd, const MessageInfo& info, size_t j, int fd, const std::string& name)
 {
     ensureGMime();
     if (j >= info.attachments.size())
         throw MailError(InvalidMessage, "添付ファイルの番号が正しくありません");
     FileBounds bounds = FileBounds::Within;
-    GMimeStream* s = boundedFileStream(path, &bounds);
+    GMimeStream* s = boundedFileStream(messageFd, &bounds);
     if (bounds == FileBounds::TooLarge)
         throw MailError(InvalidMessage, "メールが大きすぎるため添付ファイルを読めません: " + info.fileName);
     if (bounds == FileBounds::TooComplex)
@@ -875,6 +890,14 @@ void writeAttachmentFile(const std::string& path, const MessageInfo& info, size_
     g_object_unref(content);
     if (written < 0)
         throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + name + " (" + std::strerror(e) + ")");
+}
+
+void writeAttachmentFile(const std::string& path, const MessageInfo& info, size_t j, int fd, const std::string& name)
+{
+    const Closing message{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (message.fd < 0)
+        throw MailError(InvalidMessage, "メールのファイルを開けません: " + info.fileName);
+    writeAttachmentFile(message.fd, info, j, fd, name);
 }
 
 SentMessage readBack(const std::string& bytes)

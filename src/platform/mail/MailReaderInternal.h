@@ -80,28 +80,33 @@ bool scanMimeShapeFile(int fd, MimeShape* shape);
 // The tree GMime builds of the bytes, counted the same way (tests hold the scan against it).
 MimeShape parsedMimeShape(const std::string& bytes);
 
-// parseMessage on a file, within the bounds of MailCore.h: a small file is read in one piece, a
-// larger one through GMime's file stream (its parts stay in the file), one above
-// kMaxMessageFileBytes for its headers only, and so is one whose structure, counted before GMime
-// parses it, passes kMaxMimeParts or kMaxMimeDepth (tooComplex). An empty file, one whose
-// headers GMime cannot read or that do not end within kMaxHeaderBlockBytes, or one that is there
-// but cannot be opened, is damaged. `ok` false when it is gone.
+// parseMessage on a message file open for reading (read from its start; the caller closes it),
+// within the bounds of MailCore.h: a small file is read in one piece, a larger one through
+// GMime's file stream (its parts stay in the file), one above kMaxMessageFileBytes for its
+// headers only, and so is one whose structure, counted before GMime parses it, passes
+// kMaxMimeParts or kMaxMimeDepth (tooComplex). An empty file, one whose headers GMime cannot read
+// or that do not end within kMaxHeaderBlockBytes, or one that cannot be read, is damaged.
 // `headers`, when given, receives the message read for its header block alone before the rest
 // of a file larger than its first read is counted or parsed (the reader process answers them
 // first).
+MessageInfo parseMessageFile(int fd, const std::function<void(const MessageInfo&)>& headers = {});
+// The same on a path (tests and tools): `ok` false when the file is not there; damaged when it
+// is there but cannot be opened.
 MessageInfo parseMessageFile(const std::string& path, bool* ok, const std::function<void(const MessageInfo&)>& headers = {});
 // A message file read for its header block alone (no body, no attachments), or damaged as
-// parseMessageFile finds it; `ok` false when it is gone.
-MessageInfo parseMessageHeaders(const std::string& path, bool* ok);
+// parseMessageFile finds it.
+MessageInfo parseMessageHeaders(int fd);
 
 // The body text of a message file (readBody's text, read as a stream, at most `limit` bytes);
 // "" when the file has grown past the bounds since the fetch. Throws InvalidMessage when the
-// file cannot be opened.
+// file cannot be read (the path form: opened).
+BodyText readBodyFile(int fd, const MessageInfo& info, size_t limit = kMaxBodyTextBytes);
 BodyText readBodyFile(const std::string& path, const MessageInfo& info, size_t limit = kMaxBodyTextBytes);
 
 // Attachment j of a message file decoded into the open file `fd` as a stream. Throws
 // InvalidMessage when the message or its part cannot be read, AttachmentWriteFailure when
 // writing fails (`name` names the target in the message).
+void writeAttachmentFile(int messageFd, const MessageInfo& info, size_t j, int fd, const std::string& name);
 void writeAttachmentFile(const std::string& path, const MessageInfo& info, size_t j, int fd, const std::string& name);
 
 } // namespace mailcore

@@ -3,15 +3,20 @@
 // happens here, within a memory limit the operating system holds it to, so that a message built
 // to exhaust memory ends this process and not the window's. Requests come on standard input and
 // answers go to standard output (MailWire.h); the window's side kills it past its time limit.
+// It confines itself before its first request (ReaderSandbox.h) and opens no file by name: the
+// window hands it the message files, and an attachment's target, as descriptors.
 
 #include "platform/mail/MailCore.h"
 #include "platform/mail/MailReaderInternal.h"
 #include "platform/mail/MailWire.h"
+#include "platform/mail/ReaderAttack.h"
+#include "platform/mail/ReaderSandbox.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <fcntl.h>
 #include <malloc.h>
@@ -52,13 +57,19 @@ void answerError(const mailcore::MailError& e)
 }
 
 // Tests make a reader stall or die on a chosen message: "hang:TEXT" or "kill:TEXT" in
-// KV_MAIL_READER_TEST acts on a file whose path holds TEXT when its headers are answered, or
+// KV_MAIL_READER_TEST acts on a file whose name holds TEXT when its headers are answered, or
 // before its answer when they are not answered first; "slow:MS" makes every request take MS
-// milliseconds more, as a Maildir on a slow network share does.
+// milliseconds more, as a Maildir on a slow network share does. Otherwise it is a list of words
+// separated by commas: "attack" (the 'X' request: ReaderAttack.h), "without-landlock" and
+// "without-seccomp" (that means of confinement left out, as on a kernel without it).
 struct TestHook {
     bool hang = false;
     std::string text;
     long slowMs = 0;
+    bool attack = false;
+    bool landlock = true;
+    bool seccomp = true;
+    mailcore::Confinement confinement;  // what is in force, for the attack's report
     void load()
     {
         const char* v = std::getenv("KV_MAIL_READER_TEST");
@@ -68,18 +79,25 @@ struct TestHook {
         if (s.rfind("hang:", 0) == 0 || s.rfind("kill:", 0) == 0) {
             hang = s[0] == 'h';
             text = s.substr(5);
-        } else if (s.rfind("slow:", 0) == 0) {
-            slowMs = std::strtol(s.c_str() + 5, nullptr, 10);
+            return;
         }
+        if (s.rfind("slow:", 0) == 0) {
+            slowMs = std::strtol(s.c_str() + 5, nullptr, 10);
+            return;
+        }
+        const std::string words = "," + s + ",";
+        attack = words.find(",attack,") != std::string::npos;
+        landlock = words.find(",without-landlock,") == std::string::npos;
+        seccomp = words.find(",without-seccomp,") == std::string::npos;
     }
     void delay() const
     {
         if (slowMs > 0)
             ::usleep(static_cast<useconds_t>(slowMs) * 1000);
     }
-    void act(const std::string& path) const
+    void act(const std::string& name) const
     {
-        if (text.empty() || path.find(text) == std::string::npos)
+        if (text.empty() || name.find(text) == std::string::npos)
             return;
         if (hang)
             while (true)
@@ -88,66 +106,79 @@ struct TestHook {
     }
 };
 
+// The descriptors that came with the requests, in order; each request takes its own.
+std::deque<int> received;
+
+// A descriptor closed when the request is served.
+struct Taken {
+    int fd = -1;
+    Taken()
+    {
+        if (received.empty())
+            std::_Exit(2);  // a request without its file: not the window speaking
+        fd = received.front();
+        received.pop_front();
+    }
+    ~Taken() { ::close(fd); }
+    Taken(const Taken&) = delete;
+    Taken& operator=(const Taken&) = delete;
+};
+
+void answerInfo(char kind, mailcore::MessageInfo info, bool found)
+{
+    mailcore::wire::fitTexts(info);
+    mailcore::wire::Writer w(kind);
+    if (kind == 'M')
+        w.u8(found ? 1 : 0);
+    w.info(info);
+    writeAll(w.frame());
+}
+
 void serve(const std::string& payload, const TestHook& hook)
 {
     hook.delay();
     mailcore::wire::Reader r(payload.data(), payload.size());
     const char kind = r.kind();
-    const std::string path = r.str();
+    if (kind == 'X' && hook.attack) {
+        writeAll(mailcore::attackFromInside(r, hook.confinement));
+        return;
+    }
+    const std::string name = r.str();
     if (kind == 'F') {
-        bool ok = false;
-        const mailcore::MessageInfo info = mailcore::parseMessageFile(path, &ok, [&](const mailcore::MessageInfo& headers) {
-            mailcore::wire::Writer h('H');
-            h.info(headers);
-            writeAll(h.frame());
-            hook.act(path);
+        const Taken message;
+        const mailcore::MessageInfo info = mailcore::parseMessageFile(message.fd, [&](const mailcore::MessageInfo& headers) {
+            answerInfo('H', headers, true);
+            hook.act(name);
         });
-        hook.act(path);
-        mailcore::wire::Writer w('M');
-        w.u8(ok ? 1 : 0);
-        w.info(info);
-        writeAll(w.frame());
+        hook.act(name);
+        answerInfo('M', info, true);
         return;
     }
     if (kind == 'h') {
-        bool ok = false;
-        const mailcore::MessageInfo info = mailcore::parseMessageHeaders(path, &ok);
-        mailcore::wire::Writer w('M');
-        w.u8(ok ? 1 : 0);
-        w.info(info);
-        writeAll(w.frame());
+        const Taken message;
+        answerInfo('M', mailcore::parseMessageHeaders(message.fd), true);
         return;
     }
     const mailcore::MessageInfo info = r.info();
     try {
         if (kind == 'B') {
+            const Taken message;
             const std::uint64_t limit = r.u64();
             if (!r.ok())
                 std::_Exit(2);
-            const mailcore::BodyText body = mailcore::readBodyFile(path, info, static_cast<size_t>(limit));
+            const mailcore::BodyText body = mailcore::readBodyFile(message.fd, info, static_cast<size_t>(limit));
             mailcore::wire::Writer w('T');
             w.str(body.text);
             w.u8(body.cut ? 1 : 0);
             writeAll(w.frame());
         } else if (kind == 'A') {
+            const Taken message;
+            const Taken target;
             const std::uint64_t j = r.u64();
-            const std::string target = r.str();
-            const std::string name = r.str();
+            const std::string targetName = r.str();
             if (!r.ok())
                 std::_Exit(2);
-            const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-            if (fd < 0)
-                throw mailcore::MailError(mailcore::AttachmentWriteFailure,
-                                          "添付ファイルを書き込めません: " + name + " (" + std::strerror(errno) + ")");
-            try {
-                mailcore::writeAttachmentFile(path, info, static_cast<size_t>(j), fd, name);
-            } catch (...) {
-                ::close(fd);
-                throw;
-            }
-            if (::close(fd) != 0)
-                throw mailcore::MailError(mailcore::AttachmentWriteFailure,
-                                          "添付ファイルを書き込めません: " + name + " (" + std::strerror(errno) + ")");
+            mailcore::writeAttachmentFile(message.fd, info, static_cast<size_t>(j), target.fd, targetName);
             writeAll(mailcore::wire::Writer('K').frame());
         } else {
             std::_Exit(2);
@@ -184,6 +215,10 @@ int main(int argc, char* argv[])
     ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);  // a reader that dies on a message leaves nothing behind
+    // No attachment decodes to more than its message's bytes: a reader taken over cannot fill
+    // the disk through the target it is handed.
+    const rlimit fileSize{2 * static_cast<rlim_t>(mailcore::kMaxMessageFileBytes), 2 * static_cast<rlim_t>(mailcore::kMaxMessageFileBytes)};
+    ::setrlimit(RLIMIT_FSIZE, &fileSize);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() == 1)
         return 0;
@@ -195,7 +230,21 @@ int main(int argc, char* argv[])
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--memory") == 0)
             mark = std::strtoull(argv[i + 1], nullptr, 10) / 4;
-    writeAll(mailcore::wire::Writer('Y').frame());
+
+    // What it reads from disk first; then confined, before it reads any request. Where Landlock
+    // is missing no file can be opened afterwards, so every converter is loaded now.
+    const bool landlock = hook.landlock && mailcore::landlockAbiOffered() > 0;
+    mailcore::loadBeforeConfinement(!landlock);
+    hook.confinement = mailcore::confineReader(hook.landlock, hook.seccomp);
+    const mailcore::Confinement& confinement = hook.confinement;
+    mailcore::wire::Writer ready('R');
+    ready.u8(confinement.confined() ? 1 : 0);
+    ready.u8(static_cast<std::uint8_t>(confinement.landlockAbi));
+    ready.u8(confinement.seccomp ? 1 : 0);
+    ready.str(confinement.failure);
+    writeAll(ready.frame());
+    if (!confinement.confined())
+        return 4;
 
     std::string in;
     size_t at = 0;
@@ -216,7 +265,7 @@ int main(int argc, char* argv[])
             if (mark > 0 && heapBytes() > mark) {
                 ::malloc_trim(0);
                 if (heapBytes() > mark) {
-                    writeAll(mailcore::wire::Writer('R').frame());
+                    writeAll(mailcore::wire::Writer('Q').frame());
                     return 0;
                 }
             }
@@ -230,7 +279,9 @@ int main(int argc, char* argv[])
         pollfd pending{0, POLLIN, 0};
         if (::poll(&pending, 1, 0) == 0)
             ::malloc_trim(0);
-        const long got = mailcore::readRetrying(0, buffer, sizeof buffer);
+        const long got = mailcore::wire::receiveWithDescriptors(0, buffer, sizeof buffer, received);
+        if (got == -2)
+            return 2;  // more descriptors than any request carries
         if (got <= 0)
             return 0;  // the window closed its end
         in.append(buffer, static_cast<size_t>(got));

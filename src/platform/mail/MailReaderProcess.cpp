@@ -4,6 +4,7 @@
 
 #include "platform/mail/MailCore.h"
 #include "platform/mail/MailWire.h"
+#include "platform/mail/ReaderLaunch.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,14 +15,11 @@
 #include <deque>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace mailcore {
 
@@ -82,13 +80,58 @@ std::string readerProgram()
 #endif
 }
 
+ReaderRequest::ReaderRequest(ReaderRequest&& o) noexcept
+    : frame(std::move(o.frame)), fds(std::move(o.fds)), open(std::move(o.open)), budget(o.budget)
+{
+    o.fds.clear();
+}
+
+ReaderRequest& ReaderRequest::operator=(ReaderRequest&& o) noexcept
+{
+    if (this != &o) {
+        closeFds();
+        frame = std::move(o.frame);
+        fds = std::move(o.fds);
+        open = std::move(o.open);
+        budget = o.budget;
+        o.fds.clear();
+    }
+    return *this;
+}
+
+void ReaderRequest::closeFds()
+{
+    for (int fd : fds)
+        ::close(fd);
+    fds.clear();
+}
+
+namespace {
+
+// A request's descriptors opened when it has an opener: false when it has nothing to send.
+bool prepared(ReaderRequest& r)
+{
+    if (!r.open)
+        return true;
+    const auto open = std::move(r.open);
+    r.open = nullptr;
+    return open(r);
+}
+
+} // namespace
+
 struct ReaderPool::Process {
     pid_t pid = -1;
     int fd = -1;
-    bool ready = false;   // the reader said it is ready for requests
-    std::string cause;    // why a reader that was not ready ended, when it said so
+    bool ready = false;   // the reader said it runs confined, ready for requests
     std::string out;      // request bytes not sent yet
     size_t outSent = 0;
+    // The descriptors to go with the byte of `out` at `at` (a frame's first): the request's own.
+    struct Attached {
+        size_t at;
+        std::vector<int> fds;
+    };
+    std::deque<Attached> attached;
     std::string in;       // answer bytes not handled yet
     std::deque<size_t> inFlight;
     bool headAnswered = false;    // the front request's headers came
@@ -113,21 +156,11 @@ struct ReaderPool::Process {
         int sv[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
             throw MailError(Failure, std::string("メールを読むプログラムを起動できません: ") + std::strerror(errno));
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
-        posix_spawn_file_actions_adddup2(&actions, sv[1], 1);
-        // GMime's allocator reports running out of memory there before it aborts: a reader
-        // ending on a message is expected, not news for the terminal the program runs in.
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const std::string memory = std::to_string(limits.memoryBytes);
-        std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--memory"),
-                                const_cast<char*>(memory.c_str()), nullptr};
-        pid_t child = -1;
-        const int e = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        int e = 0;
+        const pid_t child = launchBare(program, {program, "--memory", std::to_string(limits.memoryBytes)}, sv[1], sv[1],
+                                       readerEnvironment(), &e);
         ::close(sv[1]);
-        if (e != 0) {
+        if (child < 0) {
             ::close(sv[0]);
             throw MailError(Failure, "メールを読むプログラムを起動できません: " + program + " (" + std::strerror(e) + ")");
         }
@@ -135,9 +168,9 @@ struct ReaderPool::Process {
         pid = child;
         fd = sv[0];
         ready = false;
-        cause.clear();
         out.clear();
         outSent = 0;
+        attached.clear();
         in.clear();
         inFlight.clear();
         headAnswered = false;
@@ -150,6 +183,9 @@ struct ReaderPool::Process {
         if (fd >= 0)
             ::close(fd);
         fd = -1;
+        out.clear();
+        outSent = 0;
+        attached.clear();
         std::string how;
         if (pid > 0) {
             int status = 0;
@@ -169,17 +205,28 @@ struct ReaderPool::Process {
         return how;
     }
 
-    // Sends what the socket takes now; false when the reader is gone.
+    // Sends what the socket takes now, each frame's descriptors with its first byte; false when
+    // the reader is gone.
     bool flush()
     {
+        static const std::vector<int> none;
         while (outSent < out.size()) {
-            const ssize_t n = ::send(fd, out.data() + outSent, out.size() - outSent, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n < 0 && errno == EINTR)
-                continue;
+            size_t until = out.size();
+            const std::vector<int>* fds = &none;
+            if (!attached.empty() && attached.front().at == outSent) {
+                fds = &attached.front().fds;
+                if (attached.size() > 1)
+                    until = attached[1].at;
+            } else if (!attached.empty()) {
+                until = attached.front().at;
+            }
+            const long n = wire::sendWithDescriptors(fd, out.data() + outSent, until - outSent, *fds);
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 break;
             if (n <= 0)
                 return false;
+            if (fds != &none)
+                attached.pop_front();
             outSent += static_cast<size_t>(n);
         }
         if (outSent == out.size()) {
@@ -221,7 +268,7 @@ ReaderPool::ReaderPool(size_t readers) : limits_(readerLimits()), program_(reade
 
 ReaderPool::~ReaderPool() = default;
 
-bool ReaderPool::run(const std::vector<ReaderRequest>& requests, const Handlers& handlers, const Options& options)
+bool ReaderPool::run(std::vector<ReaderRequest> requests, const Handlers& handlers, const Options& options)
 {
     const std::lock_guard<std::mutex> lock(running_);
     std::deque<size_t> waiting;
@@ -243,9 +290,7 @@ bool ReaderPool::run(const std::vector<ReaderRequest>& requests, const Handlers&
     const auto lost = [&](Process& p, bool timedOut) {
         if (!p.ready) {
             requeue(p, 0);
-            std::string how = p.end();
-            if (!p.cause.empty())
-                how = p.cause;
+            const std::string how = p.end();
             if (++startFailures_ >= kStartFailuresInARow) {
                 startFailures_ = 0;
                 for (auto& other : processes_)
@@ -263,6 +308,7 @@ bool ReaderPool::run(const std::vector<ReaderRequest>& requests, const Handlers&
         const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - p.headStart);
         requeue(p, 1);
         p.end();
+        requests[failed].closeFds();
         handlers.onFailed(failed, ReaderLoss{spent, timedOut});
     };
     const auto stopAll = [&] {
@@ -295,6 +341,11 @@ bool ReaderPool::run(const std::vector<ReaderRequest>& requests, const Handlers&
                 Process& p = *pp;
                 if (waiting.empty() || p.inFlight.size() >= kInFlight)
                     continue;
+                if (!prepared(requests[waiting.front()])) {
+                    waiting.pop_front();  // settled by its opener
+                    dealt = true;
+                    continue;
+                }
                 if (!p.running()) {
                     p.start(program_, limits_);
                     ++starts_;
@@ -304,6 +355,8 @@ bool ReaderPool::run(const std::vector<ReaderRequest>& requests, const Handlers&
                     p.headAnswered = false;
                 }
                 p.inFlight.push_back(waiting.front());
+                if (!requests[waiting.front()].fds.empty())
+                    p.attached.push_back({p.out.size(), requests[waiting.front()].fds});
                 p.out += requests[waiting.front()].frame;
                 waiting.pop_front();
                 dealt = true;
@@ -363,30 +416,36 @@ bool ReaderPool::run(const std::vector<ReaderRequest>& requests, const Handlers&
                 at += n;
                 const char kind = payload[0];
                 if (!p.ready) {
-                    // The first frame says the reader is ready, or why it cannot be.
-                    if (kind == 'Y') {
-                        p.ready = true;
-                        startFailures_ = 0;
-                        p.headStart = Clock::now();
-                        p.headAnswered = false;
-                        continue;
+                    // The first frame says the reader runs confined, or why it cannot.
+                    wire::Reader r(payload.data(), payload.size());
+                    r.kind();
+                    const std::uint8_t ok = r.u8();
+                    r.u8();  // the Landlock ABI
+                    r.u8();  // seccomp
+                    const std::string failure = r.str();
+                    if (kind != 'R' || !r.done() || ok > 1 || failure.size() > wire::kMaxErrorTextBytes) {
+                        bad = true;
+                        break;
                     }
-                    if (kind == 'E') {
-                        wire::Reader e(payload.data(), payload.size());
-                        e.kind();
-                        e.u64();
-                        p.cause = e.str();
+                    if (!ok) {
+                        for (auto& other : processes_)
+                            other->end();
+                        throw MailError(Failure, "メールを読むプログラムを起動できません: " + program_ + " (閉じ込めることができません: "
+                                                     + failure + ")");
                     }
-                    bad = true;
-                    break;
+                    p.ready = true;
+                    startFailures_ = 0;
+                    p.headStart = Clock::now();
+                    p.headAnswered = false;
+                    continue;
                 }
-                if (kind == 'R' && payload.size() == 1) {
+                if (kind == 'Q' && payload.size() == 1) {
                     // Grown past its mark after its last answer: it ends, and what it was sent
                     // after that goes to another reader.
                     retired = true;
                     break;
                 }
-                if (p.inFlight.empty() || kind == 'Y' || (kind == 'H' && p.headAnswered)) {
+                if (p.inFlight.empty() || kind == 'R' || (kind == 'H' && p.headAnswered)) {
                     bad = true;  // answers nobody asked for
                     break;
                 }
@@ -397,6 +456,7 @@ bool ReaderPool::run(const std::vector<ReaderRequest>& requests, const Handlers&
                 if (kind == 'H') {
                     p.headAnswered = true;
                 } else {
+                    requests[p.inFlight.front()].closeFds();
                     p.inFlight.pop_front();
                     p.headStart = Clock::now();
                     p.headAnswered = false;

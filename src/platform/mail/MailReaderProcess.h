@@ -40,11 +40,26 @@ std::string readerProgram();
 // The number of readers a fetch uses: one a core, at most kMaxReaders, never more than requests.
 size_t readerCount(size_t requests);
 
-// One request to a reader: its frame (MailWire.h) and how long it may take.
+// One request to a reader: its frame (MailWire.h), the descriptors the frame carries, which it
+// owns and closes when it is done with or dropped, and how long it may take. Move only.
 struct ReaderRequest {
     std::string frame;
+    std::vector<int> fds;
+    // When given, called once just before the request is first sent, to open its descriptors
+    // into fds (so that a fetch of many messages holds few files open at a time); false when
+    // there is nothing to send: the request is then done, settled by the caller.
+    std::function<bool(ReaderRequest&)> open;
     // The most this request may take of its reader; zero: the per-message limit.
     std::chrono::milliseconds budget{0};
+
+    ReaderRequest() = default;
+    explicit ReaderRequest(std::string f, std::vector<int> d = {}) : frame(std::move(f)), fds(std::move(d)) {}
+    ReaderRequest(ReaderRequest&& o) noexcept;
+    ReaderRequest& operator=(ReaderRequest&& o) noexcept;
+    ReaderRequest(const ReaderRequest&) = delete;
+    ReaderRequest& operator=(const ReaderRequest&) = delete;
+    ~ReaderRequest() { closeFds(); }
+    void closeFds();
 };
 
 // How a request that got no final answer was lost.
@@ -80,10 +95,15 @@ public:
     };
 
     // Sends the requests to the readers, a few in flight on each, dealt out one a reader at a
-    // time. Returns false when cancelled. Throws MailError (Failure) when no reader can be
-    // started, or when readers end before they are ready kStartFailuresInARow times in a row.
-    bool run(const std::vector<ReaderRequest>& requests, const Handlers& handlers, const Options& options);
-    bool run(const std::vector<ReaderRequest>& requests, const Handlers& handlers) { return run(requests, handlers, Options()); }
+    // time, their descriptors with the frames. A request's descriptors are closed once it is
+    // answered or failed. Returns false when cancelled. Throws MailError (Failure) when no reader
+    // can be started, when one cannot confine itself, or when readers end before they are ready
+    // kStartFailuresInARow times in a row.
+    bool run(std::vector<ReaderRequest> requests, const Handlers& handlers, const Options& options);
+    bool run(std::vector<ReaderRequest> requests, const Handlers& handlers)
+    {
+        return run(std::move(requests), handlers, Options());
+    }
 
     // How many readers side by side.
     size_t size() const { return processes_.size(); }

@@ -124,9 +124,19 @@ private slots:
         maildirmaker::makeMaildir(QFile::encodeName(maildir_).toStdString(), o);
     }
 
-    // Every message as this process reads it with the same functions the reader runs.
+    // Every message as this process reads it with the same functions the reader runs, the
+    // reader confined as the program starts it and with seccomp alone (every converter loaded
+    // before it, no file opened after).
+    void ordinaryInboxReadAsInProcess_data()
+    {
+        QTest::addColumn<QByteArray>("hook");
+        QTest::newRow("as the program starts it") << QByteArray();
+        QTest::newRow("seccomp alone (no Landlock)") << QByteArray("without-landlock");
+    }
     void ordinaryInboxReadAsInProcess()
     {
+        QFETCH(QByteArray, hook);
+        ScopedEnv test("KV_MAIL_READER_TEST", hook);
         mailcore::Inbox inbox = fetch(maildir_);
         QCOMPARE(int(inbox.count()), 300);
         int attachments = 0;
@@ -407,7 +417,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         try {
-            pool.run(requests, {[](size_t, const std::string&) { return true; }, [](size_t, const mailcore::ReaderLoss&) {}});
+            pool.run(std::move(requests), {[](size_t, const std::string&) { return true; }, [](size_t, const mailcore::ReaderLoss&) {}});
             QFAIL("ran without a reader");
         } catch (const mailcore::MailError& e) {
             QVERIFY2(QString::fromStdString(e.description()).startsWith(QStringLiteral("メールを読むプログラムを起動できません: ")),

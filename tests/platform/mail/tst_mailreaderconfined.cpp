@@ -1,0 +1,338 @@
+// The real mail reader confined: code run inside it (its test hook "attack", after it confined
+// itself) fails at everything a message's exploit would want; as the program starts it, it holds
+// its socket and /dev/null alone and none of the session's environment; one that can confine
+// itself by no means does not start; and mail in the charsets it arrives in reads through a
+// confined reader as it reads in this process, with Landlock and with seccomp alone.
+
+#include "platform/mail/MailCore.h"
+#include "platform/mail/MailReaderInternal.h"
+#include "platform/mail/MailReaderProcess.h"
+#include "platform/mail/MailWire.h"
+#include "platform/mail/ReaderSandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+struct ScopedEnv {
+    QByteArray name;
+    ScopedEnv(const char* n, const QByteArray& value) : name(n) { qputenv(n, value); }
+    ~ScopedEnv() { qunsetenv(name.constData()); }
+};
+
+// A listening unix socket (by path, or abstract when the name starts with NUL), closed at the end.
+struct Listener {
+    int fd = -1;
+    explicit Listener(const QByteArray& name)
+    {
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::memcpy(a.sun_path, name.constData(), size_t(name.size()));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), socklen_t(offsetof(sockaddr_un, sun_path) + size_t(name.size()))) != 0 ||
+            ::listen(fd, 4) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~Listener()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool connected() const
+    {
+        const int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c >= 0)
+            ::close(c);
+        return c >= 0;
+    }
+};
+
+// The pids of this process's children (the readers).
+QList<int> childProcesses()
+{
+    QList<int> pids;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& pid : f.readAll().split(' '))
+                if (!pid.trimmed().isEmpty())
+                    pids << pid.trimmed().toInt();
+    }
+    return pids;
+}
+
+QByteArray statusLine(int pid, const QByteArray& field)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith(field + ':'))
+                return line.mid(field.size() + 1).trimmed();
+    return {};
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The text in the charset (iconv), "" when it has no converter.
+QByteArray encoded(const QString& text, const char* charset)
+{
+    iconv_t cd = iconv_open(charset, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    QByteArray in = text.toUtf8(), out(in.size() * 4 + 16, '\0');
+    char* ip = in.data();
+    char* op = out.data();
+    size_t il = size_t(in.size()), ol = size_t(out.size());
+    const size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv(cd, nullptr, nullptr, &op, &ol);
+    iconv_close(cd);
+    if (r == size_t(-1))
+        return {};
+    out.resize(out.size() - qsizetype(ol));
+    return out;
+}
+
+struct Sample {
+    const char* charset;
+    const char* text;
+};
+const Sample kSamples[] = {
+    {"ISO-2022-JP", "日本語の件名"}, {"Shift_JIS", "日本語の件名"}, {"EUC-JP", "日本語の件名"}, {"UTF-8", "日本語の件名 ①"},
+    {"ISO-8859-1", "Grüße aus Köln"}, {"ISO-8859-2", "Zażółć gęślą"}, {"ISO-8859-5", "Привет мир"},
+    {"ISO-8859-7", "Καλημέρα"}, {"ISO-8859-15", "Prix 10 €"}, {"windows-1251", "Привет мир"},
+    {"windows-1252", "Grüße “Köln”"}, {"KOI8-R", "Привет мир"}, {"GB2312", "中文邮件"}, {"GBK", "中文邮件"},
+    {"GB18030", "中文邮件"}, {"Big5", "中文郵件"}, {"EUC-KR", "한국어 메일"}, {"UTF-16", "ünïcödé 日本"},
+    {"US-ASCII", "plain subject"},
+};
+
+std::string describe(const mailcore::MessageInfo& m)
+{
+    std::string s = m.fileName + "|" + m.dateReceived + "|" + m.displayName + "|" + m.address + "|" + m.subject + "|" +
+                    std::to_string(int(m.bodyKind)) + "|" + std::to_string(m.tooComplex) + std::to_string(m.damaged);
+    for (const auto& a : m.attachments)
+        s += "|" + a.name + "/" + a.fileName;
+    return s;
+}
+
+} // namespace
+
+class TestMailReaderConfined : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString charsetBox_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        qInfo("Landlock ABI offered by the kernel: %d", mailcore::landlockAbiOffered());
+        // One message a charset: its subject an encoded word, its body and an attachment name in it.
+        charsetBox_ = dir_.filePath(QStringLiteral("charsets"));
+        for (const char* sub : {"cur", "new", "tmp"})
+            QVERIFY(QDir().mkpath(charsetBox_ + u'/' + QLatin1String(sub)));
+        int n = 0;
+        for (const Sample& s : kSamples) {
+            const QByteArray bytes = encoded(QString::fromUtf8(s.text), s.charset);
+            QVERIFY2(!bytes.isEmpty(), s.charset);
+            const QByteArray word = "=?" + QByteArray(s.charset) + "?B?" + bytes.toBase64() + "?=";
+            QByteArray m = "From: =?" + QByteArray(s.charset) + "?B?" + bytes.toBase64() + "?= <a@example.jp>\n"
+                           "Date: Thu, 1 Jan 2026 09:00:00 +0900\nSubject: " + word + "\nMIME-Version: 1.0\n"
+                           "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain; charset=" +
+                           s.charset + "\nContent-Transfer-Encoding: base64\n\n" + bytes.toBase64() + "\n--b\n"
+                           "Content-Type: application/octet-stream\nContent-Disposition: attachment; filename=\"" + word +
+                           ".bin\"\nContent-Transfer-Encoding: base64\n\n" + QByteArray("attached").toBase64() + "\n--b--\n";
+            QFile f(charsetBox_ + QStringLiteral("/cur/%1.charset.host:2,S").arg(1000 + n++));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(m);
+        }
+    }
+
+    // Run inside the reader after it confined itself: every try fails.
+    void attacksFromInsideRefused_data()
+    {
+        QTest::addColumn<QByteArray>("hook");
+        QTest::newRow("as the program starts it") << QByteArray("attack");
+        QTest::newRow("seccomp alone (no Landlock)") << QByteArray("attack,without-landlock");
+    }
+    void attacksFromInsideRefused()
+    {
+        QFETCH(QByteArray, hook);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString outside = home.filePath(QStringLiteral("secret.txt"));
+        const QString existing = home.filePath(QStringLiteral("book.mdb"));
+        for (const QString& path : {outside, existing}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("kept");
+        }
+        // A file the window holds open for writing, as it holds the address book.
+        const int held = ::open(QFile::encodeName(existing).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        const QByteArray socketPath = QFile::encodeName(home.filePath(QStringLiteral("agent.sock")));
+        const QByteArray abstractName = "kv-reader-test-" + QByteArray::number(::getpid());
+        const Listener bySocketPath(socketPath), byAbstractName('\0' + abstractName);
+        QVERIFY(bySocketPath.fd >= 0 && byAbstractName.fd >= 0);
+
+        ScopedEnv test("KV_MAIL_READER_TEST", hook);
+        mailcore::wire::Writer w('X');
+        w.str(QFile::encodeName(outside).toStdString());
+        w.str(QFile::encodeName(home.path()).toStdString());
+        w.str(QFile::encodeName(existing).toStdString());
+        w.u64(std::uint64_t(held));
+        w.str(socketPath.toStdString());
+        w.str(abstractName.toStdString());
+        w.str(QFile::encodeName(home.path()).toStdString());
+        std::vector<mailcore::ReaderRequest> requests;
+        requests.emplace_back(w.frame());
+        int landlock = -1, seccomp = -1;
+        QStringList succeeded, refused;
+        bool failed = false;
+        mailcore::ReaderPool pool(1);
+        pool.run(
+            std::move(requests),
+            {[&](size_t, const std::string& payload) {
+                mailcore::wire::Reader r(payload.data(), payload.size());
+                if (r.kind() != 'Y')
+                    return false;
+                landlock = r.u8();
+                seccomp = r.u8();
+                for (std::uint64_t n = r.u64(), i = 0; i < n && r.ok(); ++i) {
+                    const QString name = QString::fromStdString(r.str());
+                    const bool done = r.u8() == 1;
+                    const int e = int(r.u64());
+                    (done ? succeeded : refused) << name + QStringLiteral(" (%1)").arg(QString::fromUtf8(std::strerror(e)));
+                }
+                return r.done();
+            },
+            [&](size_t, const mailcore::ReaderLoss&) { failed = true; }});
+        ::close(held);
+        QVERIFY(!failed);
+        qInfo("in force: Landlock %s, seccomp %s", landlock > 0 ? qPrintable(QStringLiteral("ABI %1").arg(landlock)) : "no",
+              seccomp == 1 ? "yes" : "no");
+        qInfo("refused: %s", qPrintable(refused.join(QStringLiteral("; "))));
+        QVERIFY2(succeeded.isEmpty(), qPrintable(succeeded.join(QStringLiteral("; "))));
+        QVERIFY(refused.size() >= 20);
+        if (hook.contains("without-landlock")) {
+            QCOMPARE(landlock, 0);
+            QCOMPARE(seccomp, 1);
+        } else {
+            QCOMPARE(landlock, mailcore::landlockAbiOffered());
+        }
+        // Seen from outside as well.
+        QCOMPARE(fileBytes(existing), QByteArray("kept"));
+        QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);  // secret, book, socket
+        QVERIFY(!bySocketPath.connected());
+        QVERIFY(!byAbstractName.connected());
+        QCOMPARE(statusLine(int(::getpid()), "TracerPid"), QByteArray("0"));
+    }
+
+    // A reader as the program starts it: its socket as 0 and 1, /dev/null as 2, nothing else;
+    // the locale, time zone and its own variables of the environment, nothing of the session.
+    void readerAsStarted()
+    {
+        const int leaked = ::open("/dev/zero", O_RDONLY);  // no close-on-exec
+        QVERIFY(leaked >= 0);
+        ScopedEnv display("DISPLAY", ":99"), bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/tmp/bus"),
+            agent("SSH_AUTH_SOCK", "/tmp/agent.sock"), xauth("XAUTHORITY", "/tmp/xauth"), lang("LANG", "ja_JP.UTF-8"),
+            tz("TZ", "Asia/Tokyo"), limit("KV_MAIL_READER_SECONDS", "7");
+        mailcore::Inbox inbox = mailcore::Inbox::fetch(QFile::encodeName(charsetBox_).toStdString(), true,
+                                                       QFile::encodeName(dir_.filePath(QStringLiteral("att"))).toStdString());
+        ::close(leaked);
+        QVERIFY(inbox.count() > 0);
+        const QList<int> readers = childProcesses();
+        QVERIFY(!readers.isEmpty());
+        for (int pid : readers) {
+            const QString fd = QStringLiteral("/proc/%1/fd/").arg(pid);
+            // A message's descriptor is closed just after its answer is sent.
+            QTRY_COMPARE_WITH_TIMEOUT(QDir(fd).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                                      QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}), 10000);
+            const auto link = [&](char n) {
+                char target[256] = {};
+                return ::readlink(QFile::encodeName(fd + QLatin1Char(n)).constData(), target, sizeof target - 1) > 0
+                           ? QByteArray(target) : QByteArray();
+            };
+            QVERIFY2(link('0').startsWith("socket:"), link('0').constData());
+            QCOMPARE(link('1'), link('0'));
+            QCOMPARE(link('2'), QByteArray("/dev/null"));
+            QStringList names;
+            for (const QByteArray& entry : fileBytes(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0'))
+                if (!entry.isEmpty())
+                    names << QString::fromUtf8(entry.left(entry.indexOf('=')));
+            for (const QString& name : names)
+                QVERIFY2(name == QStringLiteral("LANG") || name == QStringLiteral("TZ") || name.startsWith(QStringLiteral("LC_")) ||
+                             name.startsWith(QStringLiteral("KV_MAIL_READER_")) || name.endsWith(QStringLiteral("SAN_OPTIONS")),
+                         qPrintable(name));
+            QVERIFY(names.contains(QStringLiteral("LANG")) && names.contains(QStringLiteral("TZ")));
+            QVERIFY(names.contains(QStringLiteral("KV_MAIL_READER_SECONDS")));
+            QCOMPARE(statusLine(pid, "NoNewPrivs"), QByteArray("1"));
+            QCOMPARE(statusLine(pid, "Threads"), QByteArray("1"));  // Landlock binds the calling thread
+            qInfo("reader %d: Seccomp %s", pid, statusLine(pid, "Seccomp").constData());
+        }
+    }
+
+    void readerThatCannotConfineItselfDoesNotStart()
+    {
+        ScopedEnv test("KV_MAIL_READER_TEST", "without-landlock,without-seccomp");
+        try {
+            mailcore::Inbox::fetch(QFile::encodeName(charsetBox_).toStdString(), true,
+                                   QFile::encodeName(dir_.filePath(QStringLiteral("att"))).toStdString());
+            QFAIL("fetched with an unconfined reader");
+        } catch (const mailcore::MailError& e) {
+            QCOMPARE(e.number(), int(mailcore::Failure));
+            QVERIFY2(QString::fromStdString(e.description()).startsWith(QStringLiteral("メールを読むプログラムを起動できません: ")),
+                     e.description().c_str());
+        }
+    }
+
+    // Read through a confined reader as in this process: with Landlock the converters load when
+    // asked; with seccomp alone they were all loaded before it.
+    void charsetsReadAsInProcess_data()
+    {
+        QTest::addColumn<QByteArray>("hook");
+        QTest::newRow("as the program starts it") << QByteArray();
+        QTest::newRow("seccomp alone (no Landlock)") << QByteArray("without-landlock");
+    }
+    void charsetsReadAsInProcess()
+    {
+        QFETCH(QByteArray, hook);
+        ScopedEnv test("KV_MAIL_READER_TEST", hook);
+        const QString attachments = dir_.filePath(QStringLiteral("att-") + QString::fromLatin1(hook));
+        mailcore::Inbox inbox = mailcore::Inbox::fetch(QFile::encodeName(charsetBox_).toStdString(), true,
+                                                       QFile::encodeName(attachments).toStdString());
+        QCOMPARE(int(inbox.count()), int(std::size(kSamples)));
+        for (size_t i = 0; i < inbox.count(); ++i) {
+            const mailcore::MessageInfo& m = inbox.message(i);
+            const std::string path = QFile::encodeName(charsetBox_ + QStringLiteral("/cur/")).toStdString() + m.fileName;
+            bool ok = false;
+            mailcore::MessageInfo here = mailcore::parseMessageFile(path, &ok);
+            here.fileName = m.fileName;
+            QCOMPARE(describe(m), describe(here));
+            const QString expected = QString::fromUtf8(kSamples[i].text);
+            QCOMPARE(QString::fromStdString(m.subject), expected);
+            QCOMPARE(QString::fromStdString(m.displayName), expected);
+            QCOMPARE(QString::fromStdString(inbox.body(i)).trimmed(), expected);
+            QCOMPARE(QString::fromStdString(m.attachments.at(0).name), expected + QStringLiteral(".bin"));
+            QCOMPARE(fileBytes(QString::fromStdString(inbox.saveAttachment(i, 0))), QByteArray("attached"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMailReaderConfined)
+#include "tst_mailreaderconfined.moc"
