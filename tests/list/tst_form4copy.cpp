@@ -251,9 +251,9 @@ private slots:
     // order's rows are exact and no snapshot table is left behind.
     void orderChangesInARow()
     {
-        // Notes of 4 KB, so that a copy lasts well past the pause between two changes.
+        // Notes of 12 KB, so that a copy lasts well past the pause between two changes.
         const QString book = makeBook(5000, QStringLiteral("五千件"));
-        QCOMPARE(Plain(book).exec("UPDATE \"個人台帳\" SET \"記事\" = printf('%.*c', 1400, char(0x3042 + \"会員NO\" % 50))"), SQLITE_OK);
+        QCOMPARE(Plain(book).exec("UPDATE \"個人台帳\" SET \"記事\" = printf('%.*c', 4200, char(0x3042 + \"会員NO\" % 50))"), SQLITE_OK);
         Form4* w = showList(book);
         QTRY_VERIFY_WITH_TIMEOUT(!w->copyingRecords(), 60000);
         QList<qint64> took;
@@ -284,6 +284,9 @@ private slots:
             while (pause.elapsed() < 30)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 30);
         }
+        // How many changes find the last copy still running depends on the machine's speed: a
+        // quiet machine finishes more copies within the pause. Enough of them to try the path.
+        qInfo("%d of 100 changes replaced a copy under way", abandoned);
         QVERIFY2(abandoned >= 30, qPrintable(QString::number(abandoned)));
         std::sort(took.begin(), took.end());
         qInfo("order changes: %lld ms median, %lld ms longest", took[took.size() / 2], took.last());
