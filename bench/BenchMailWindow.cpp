@@ -508,11 +508,12 @@ QList<Result> runReadersBounded(const Options& o, int n)
 }
 
 // The window opened beside 2,000 ordinary messages and 40 that GMime reads slowly
-// (maildirmaker::slowParseMessage: 30 parts of 60 kB parameter lists, several seconds each),
-// spread among them, with a time limit of 1 s a message. Reports the time until the ordinary
-// messages are read, the time until the list is whole and the longest the event loop went
-// without turning. Bars: 3 s, 40 x 1 s / readers + 3 s, 0.1 s. Baseline: a plain program
-// parsing the 2,000 ordinary files whole with GMime's file stream.
+// (maildirmaker::slowParseMessage: 40 parts of 60 kB parameter lists, about 0.3 s each against
+// a millisecond for an ordinary one; one file under 40 names), spread among them, with a time
+// limit of 0.25 s a message, so that each takes its reader to the limit. Reports the time until
+// the ordinary messages are read, the time until the list is whole and the longest the event
+// loop went without turning. Bars: 3 s, 40 x 0.25 s / readers + 3 s, 0.1 s. Baseline:
+// a plain program parsing the 2,000 ordinary files whole with GMime's file stream.
 QList<Result> runSlow(const Options& o, int n)
 {
     const QString name = QStringLiteral("mailwin-load-slow");
@@ -523,19 +524,24 @@ QList<Result> runSlow(const Options& o, int n)
     ensureBook(o, n);
     const QString book = bookPath(o, n);
     constexpr int kSlow = 40;
-    const QString folder = QDir(o.work).filePath(QStringLiteral("maildir2000-slow"));
+    const QString folder = QDir(o.work).filePath(QStringLiteral("maildir2000-slow3"));
     const QString base = maildir(o, 2000);
     if (!QFileInfo::exists(folder + QStringLiteral("/done"))) {
         QDir(folder).removeRecursively();
         linkMaildir(base, folder);
-        const std::string slow = maildirmaker::slowParseMessage(30, 60000);
+        const QString slow = folder + QStringLiteral("/tmp/slow");
+        writeBytes(slow, maildirmaker::slowParseMessage(40, 60000));
         // Named to sort among the ordinary ones: one in every fifty.
-        for (int k = 0; k < kSlow; ++k)
-            writeBytes(folder + QStringLiteral("/cur/%1.slow%2.host:2,S").arg(1700000000 + 50 * k + 25).arg(k), slow);
+        for (int k = 0; k < kSlow; ++k) {
+            const QString name = folder + QStringLiteral("/cur/%1.slow%2.host:2,S").arg(1700000000 + 50 * k + 25).arg(k);
+            if (::link(QFile::encodeName(slow).constData(), QFile::encodeName(name).constData()) != 0)
+                QFile::copy(slow, name);
+        }
         QFile(folder + QStringLiteral("/done")).open(QIODevice::WriteOnly);
     }
     qputenv("MAILDIR", QFile::encodeName(folder));
-    qputenv("KV_MAIL_READER_SECONDS", "1");
+    constexpr double kLimit = 0.25;
+    qputenv("KV_MAIL_READER_SECONDS", QByteArray::number(kLimit));
     openShared(book);
     QList<double> ordinary, gaps;
     Result r{name, n};
@@ -569,7 +575,7 @@ QList<Result> runSlow(const Options& o, int n)
     std::sort(ordinary.begin(), ordinary.end());
     std::sort(gaps.begin(), gaps.end());
     const double readers = double(mailcore::readerCount(2000 + kSlow));
-    const double completeBar = kSlow * 1.0 / readers + 3.0;
+    const double completeBar = kSlow * kLimit / readers + 3.0;
     const double ordinaryMedian = ordinary[ordinary.size() / 2];
     const double gapMax = gaps.last();
     std::fprintf(stderr,

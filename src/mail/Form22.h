@@ -264,6 +264,7 @@ private:
     void HideMailProgress();
     void EnableReceiveCommands(bool enabled);
     std::set<qint32> BodiesAsked;
+    QList<qint32> BodyBatch;  // asked for, not handed to the readers yet
     qint32 PreviewMessage = -1;  // the message whose body the preview waits for or shows
     qint32 PendingReply = -1;    // the message a reply waits for the body of
     bool SelectLastAfterFetch = false;

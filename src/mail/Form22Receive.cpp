@@ -18,8 +18,10 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStringListModel>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Module1;
 
@@ -127,13 +129,14 @@ void Form22::CancelMailWork()
 
 bool Form22::mailIdle() const
 {
-    return MAPIMessages1.Idle() && !ExportingCsv;
+    return MAPIMessages1.Idle() && !ExportingCsv && BodyBatch.isEmpty();
 }
 
 void Form22::MakeMessageParts()
 {
     Fetched.clear();
     BodiesAsked.clear();
+    BodyBatch.clear();
     PreviewMessage = -1;
     PendingReply = -1;
     BodyReported = false;
@@ -227,7 +230,14 @@ void Form22::RequestBody(qint32 m)
 {
     if (!BodiesAsked.insert(m).second)
         return;
-    MAPIMessages1.ReadMsgNoteText(m, [this, m](const mailclient::MailError* error) { BodyArrived(m, error); });
+    // The rows a paint asks for go to the readers together, side by side.
+    BodyBatch << m;
+    if (BodyBatch.size() == 1)
+        QTimer::singleShot(0, this, [this] {
+            const QList<qint32> batch = std::exchange(BodyBatch, {});
+            if (!batch.isEmpty())
+                MAPIMessages1.ReadMsgNoteTexts(batch, [this](qint32 m, const mailclient::MailError* error) { BodyArrived(m, error); });
+        });
 }
 
 void Form22::BodyArrived(qint32 m, const mailclient::MailError* error)

@@ -148,22 +148,27 @@ public:
     const char* what() const noexcept override { return "cancelled"; }
 };
 
-// What a body read gave: the bodies read (the one asked for and those read ahead), or why not.
+// What a body read gave: for each message asked for, whether its reader answered or why it could
+// not be read; and the bodies read (those asked for and those read ahead).
 struct BodyOutcome {
-    size_t index = 0;
-    bool answered = false;  // the reader answered for the one asked for
-    bool failed = false;    // it could not be read: errorNumber and errorDescription say why
-    int errorNumber = 0;
-    std::string errorDescription;
+    struct Asked {
+        size_t index = 0;
+        bool answered = false;  // the reader answered for it
+        bool failed = false;    // it could not be read: errorNumber and errorDescription say why
+        int errorNumber = 0;
+        std::string errorDescription;
+    };
+    std::vector<Asked> asked;
     std::vector<std::pair<size_t, BodyText>> read;
 };
 
 // A body read made ready by the inbox's owner and run anywhere (on a worker thread: it touches
-// nothing of the inbox); its outcome goes back to Inbox::acceptBody.
+// nothing of the inbox); its outcome goes back to Inbox::acceptBodies.
 struct BodyJob {
-    size_t index = 0;
     std::string maildir;
-    std::vector<std::pair<size_t, MessageInfo>> wanted;  // the one asked for first, then read-ahead
+    // The messages to read: the first `asked` of them asked for, the rest read ahead.
+    std::vector<std::pair<size_t, MessageInfo>> wanted;
+    size_t asked = 0;
     std::shared_ptr<ReaderPool> readers;
     // Throws Cancelled when `cancel` was set.
     BodyOutcome run(const std::atomic<bool>* cancel = nullptr) const;
@@ -205,10 +210,15 @@ public:
     bool bodyCut(size_t index);
     // Whether the body is kept now (body() would not read it).
     bool hasBody(size_t index) const;
-    // The read body(index) would do, to run elsewhere; then acceptBody on this thread, which
-    // throws the error of the one asked for.
+    // The read body(index) would do, to run elsewhere (with the next bodies read ahead when
+    // they are asked for one after another); then acceptBodies on this thread.
     BodyJob bodyJob(size_t index);
-    void acceptBody(BodyOutcome outcome);
+    // The bodies of several messages read side by side, nothing read ahead (the rows a list
+    // shows). Those kept already are left out.
+    BodyJob bodiesJob(const std::vector<size_t>& indexes);
+    // Keeps the bodies read; a message asked for whose reading passed the reader's bounds is one
+    // too complex from then on. The errors of those asked for that could not be read.
+    std::vector<std::pair<size_t, MailError>> acceptBodies(BodyOutcome outcome);
 
     // Where attachment j is saved: <root>/<message>/<j>/<name>, the name a single component
     // (the reader reduces it, and the fetch refuses any other). Writes nothing.

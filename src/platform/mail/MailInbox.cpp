@@ -293,7 +293,7 @@ bool readable(const MessageInfo& info)
 // counts against its limit when it is read again.
 std::chrono::milliseconds quickShare(const ReaderLimits& limits)
 {
-    return std::min(std::chrono::milliseconds(200), limits.perMessage / 4);
+    return std::min(std::chrono::milliseconds(100), limits.perMessage / 4);
 }
 
 // Less than this left of a message's limit is not worth a reader's start.
@@ -517,50 +517,62 @@ BodyJob Inbox::bodyJob(size_t index)
     message(index);
     const bool sequential = index > 0 && lastBodyAsked_ == index - 1;
     lastBodyAsked_ = index;
-    BodyJob job;
-    job.index = index;
-    job.maildir = maildir_;
-    readers();
-    job.readers = readers_;
-    if (bodies_[index])
-        return job;  // nothing to read
-    job.wanted.emplace_back(index, messages_[index]);
+    BodyJob job = bodiesJob({index});
     // Bodies asked for one after another (the CSV list) are read ahead on every reader, so that
     // the next are read while this one is used. Only this one's failures count: a message read
     // ahead that fails is left to be asked for itself.
-    if (sequential && readable(messages_[index]))
+    if (sequential && job.asked == 1 && readable(messages_[index]))
         for (size_t i = index + 1; i < messages_.size() && job.wanted.size() < 2 * readers_->size(); ++i)
             if (!bodies_[i] && readable(messages_[i]))
                 job.wanted.emplace_back(i, messages_[i]);
     return job;
 }
 
+BodyJob Inbox::bodiesJob(const std::vector<size_t>& indexes)
+{
+    BodyJob job;
+    job.maildir = maildir_;
+    readers();
+    job.readers = readers_;
+    for (size_t index : indexes) {
+        message(index);
+        if (!bodies_[index])
+            job.wanted.emplace_back(index, messages_[index]);
+    }
+    job.asked = job.wanted.size();
+    return job;
+}
+
 BodyOutcome BodyJob::run(const std::atomic<bool>* cancel) const
 {
     BodyOutcome outcome;
-    outcome.index = index;
-    if (wanted.empty())
-        return outcome;  // kept already
-    if (!readable(wanted.front().second)) {
-        outcome.answered = true;
-        outcome.read.emplace_back(index, BodyText());
-        return outcome;
-    }
     std::vector<size_t> asked;  // into wanted
     std::vector<ReaderRequest> requests;
     for (size_t k = 0; k < wanted.size(); ++k) {
         const MessageInfo& m = wanted[k].second;
+        if (k < this->asked) {
+            BodyOutcome::Asked a;
+            a.index = wanted[k].first;
+            outcome.asked.push_back(std::move(a));
+        }
+        if (!readable(m)) {
+            // Nothing to read: an empty body (too large, too complex, damaged or no text).
+            if (k < this->asked) {
+                outcome.asked.back().answered = true;
+                outcome.read.emplace_back(wanted[k].first, BodyText());
+            }
+            continue;
+        }
         ReaderRequest r;
         bool gone = false;
         const std::string path = locateIn(maildir, m);
         if (path.empty() || !addMessageFile(r, path, &gone)) {
-            // Only the one asked for counts; one read ahead is left to be asked for itself.
-            if (k == 0) {
-                outcome.failed = true;
-                outcome.errorNumber = InvalidMessage;
-                outcome.errorDescription = (path.empty() ? "メールのファイルが見つかりません: " : "メールのファイルを開けません: ")
-                                           + m.fileName;
-                return outcome;
+            // Only those asked for count; one read ahead is left to be asked for itself.
+            if (k < this->asked) {
+                outcome.asked.back().failed = true;
+                outcome.asked.back().errorNumber = InvalidMessage;
+                outcome.asked.back().errorDescription
+                    = (path.empty() ? "メールのファイルが見つかりません: " : "メールのファイルを開けません: ") + m.fileName;
             }
             continue;
         }
@@ -572,6 +584,8 @@ BodyOutcome BodyJob::run(const std::atomic<bool>* cancel) const
         requests.push_back(std::move(r));
         asked.push_back(k);
     }
+    if (requests.empty())
+        return outcome;
     std::vector<BodyText> read(asked.size());
     std::vector<char> answered(asked.size(), 0);
     ReaderPool::Options options;
@@ -598,10 +612,13 @@ BodyOutcome BodyJob::run(const std::atomic<bool>* cancel) const
              std::string description;
              if (kind != 'E' || !soundErrorAnswer(r, &number, &description))
                  return false;
-             if (k == 0) {
-                 outcome.failed = true;
-                 outcome.errorNumber = number;
-                 outcome.errorDescription = std::move(description);
+             if (asked[k] < this->asked) {
+                 for (BodyOutcome::Asked& a : outcome.asked)
+                     if (a.index == wanted[asked[k]].first) {
+                         a.failed = true;
+                         a.errorNumber = number;
+                         a.errorDescription = std::move(description);
+                     }
              }
              return true;
          },
@@ -609,36 +626,50 @@ BodyOutcome BodyJob::run(const std::atomic<bool>* cancel) const
         options);
     if (!complete)
         throw Cancelled();
-    outcome.answered = answered[0] != 0 || outcome.failed;
-    for (size_t k = 0; k < asked.size(); ++k)
-        if (answered[k])
-            outcome.read.emplace_back(wanted[asked[k]].first, std::move(read[k]));
+    for (size_t k = 0; k < asked.size(); ++k) {
+        if (!answered[k])
+            continue;
+        if (asked[k] < this->asked)
+            for (BodyOutcome::Asked& a : outcome.asked)
+                if (a.index == wanted[asked[k]].first)
+                    a.answered = true;
+        outcome.read.emplace_back(wanted[asked[k]].first, std::move(read[k]));
+    }
     return outcome;
 }
 
-void Inbox::acceptBody(BodyOutcome outcome)
+std::vector<std::pair<size_t, MailError>> Inbox::acceptBodies(BodyOutcome outcome)
 {
-    if (outcome.index >= messages_.size())
-        return;
-    if (outcome.failed)
-        throw MailError(outcome.errorNumber, outcome.errorDescription);
+    std::vector<std::pair<size_t, MailError>> errors;
     std::vector<std::pair<size_t, BodyText>> kept;
-    if (!outcome.answered && !bodies_[outcome.index]) {
-        // Past the reader's bounds now: from here on the message is one too complex.
-        withoutContent(messages_[outcome.index]);
-        messages_[outcome.index].tooComplex = true;
-        kept.emplace_back(outcome.index, BodyText());
+    for (const BodyOutcome::Asked& a : outcome.asked) {
+        if (a.index >= messages_.size())
+            continue;
+        if (a.failed) {
+            errors.emplace_back(a.index, MailError(a.errorNumber, a.errorDescription));
+        } else if (!a.answered && !bodies_[a.index]) {
+            // Past the reader's bounds now: from here on the message is one too complex.
+            withoutContent(messages_[a.index]);
+            messages_[a.index].tooComplex = true;
+            kept.emplace_back(a.index, BodyText());
+        }
     }
     for (auto& r : outcome.read)
         if (r.first < messages_.size() && !bodies_[r.first])
             kept.push_back(std::move(r));
     keepBodies(std::move(kept));
+    return errors;
 }
 
 const std::string& Inbox::body(size_t index)
 {
-    if (!hasBody(index))
-        acceptBody(bodyJob(index).run());
+    if (!hasBody(index)) {
+        const auto errors = acceptBodies(bodyJob(index).run());
+        if (!errors.empty())
+            throw errors.front().second;
+    } else {
+        lastBodyAsked_ = index;  // one after another, whether kept or read
+    }
     if (!bodies_[index])
         throw MailError(Failure, "メールの本文を読めません: " + messages_[index].fileName);
     return bodies_[index]->text;

@@ -179,12 +179,36 @@ void MailMessages::ReadMsgNoteText(qint32 index, std::function<void(const MailEr
             ready(&e);
         return;
     }
-    auto job = std::make_shared<mailcore::BodyJob>(inbox_->bodyJob(size_t(index)));
+    readBodies(inbox_->bodyJob(size_t(index)), {size_t(index)}, [index, ready](qint32 m, const MailError* error) {
+        if (m == index && ready)
+            ready(error);
+    });
+}
+
+void MailMessages::ReadMsgNoteTexts(const QList<qint32>& indexes, std::function<void(qint32, const MailError*)> ready)
+{
+    std::vector<size_t> valid;
+    for (qint32 index : indexes) {
+        if (inbox_ && index >= 0 && index < MsgCount()) {
+            valid.push_back(size_t(index));
+        } else if (ready) {
+            const MailError e(mailcore::InvalidMessage, QStringLiteral("メールの番号が正しくありません: %1").arg(index));
+            ready(index, &e);
+        }
+    }
+    if (!valid.empty())
+        readBodies(inbox_->bodiesJob(valid), valid, std::move(ready));
+}
+
+void MailMessages::readBodies(mailcore::BodyJob made, std::vector<size_t> requested,
+                              std::function<void(qint32, const MailError*)> ready)
+{
+    auto job = std::make_shared<mailcore::BodyJob>(std::move(made));
     const quint64 generation = generation_;
     const auto closing = closing_;
     QObject* context = context_.get();
     ++pending_;
-    worker().post([this, job, generation, closing, context, ready] {
+    worker().post([this, job, requested, generation, closing, context, ready] {
         std::optional<mailcore::BodyOutcome> outcome;
         std::optional<MailError> error;
         try {
@@ -195,19 +219,23 @@ void MailMessages::ReadMsgNoteText(qint32 index, std::function<void(const MailEr
             error = MailError(e);
         }
         QMetaObject::invokeMethod(
-            context, [this, generation, outcome = std::move(outcome), error, ready]() mutable {
+            context, [this, requested, generation, outcome = std::move(outcome), error, ready]() mutable {
                 --pending_;
                 if (generation != generation_ || !inbox_)
                     return;
-                if (outcome) {
-                    try {
-                        inbox_->acceptBody(std::move(*outcome));
-                    } catch (const mailcore::MailError& e) {
-                        error = MailError(e);
-                    }
+                std::vector<std::pair<size_t, mailcore::MailError>> errors;
+                if (outcome)
+                    errors = inbox_->acceptBodies(std::move(*outcome));
+                if (!ready)
+                    return;
+                // Every message asked for is answered, those kept before the read as well.
+                for (size_t index : requested) {
+                    std::optional<MailError> own = error;
+                    for (const auto& [i, e] : errors)
+                        if (i == index)
+                            own = MailError(e);
+                    ready(qint32(index), own ? &*own : nullptr);
                 }
-                if (ready)
-                    ready(error ? &*error : nullptr);
             },
             Qt::QueuedConnection);
     });

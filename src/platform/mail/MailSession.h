@@ -194,6 +194,9 @@ public:
     // Reads the body of message `index` in the background; `ready(error)` then, when the
     // snapshot is still the one it was asked of, after which its MsgNoteText() answers at once.
     void ReadMsgNoteText(qint32 index, std::function<void(const MailError* error)> ready);
+    // The bodies of several messages read side by side (the rows a list shows): `ready(index,
+    // error)` for each, on the same terms.
+    void ReadMsgNoteTexts(const QList<qint32>& indexes, std::function<void(qint32 index, const MailError* error)> ready);
     // Writes attachment `j` of message `index` in the background; `done(path, error)`.
     void SaveAttachmentInBackground(qint32 index, qint32 j,
                                     std::function<void(const QString& path, const MailError* error)> done);
@@ -212,6 +215,8 @@ private:
     Recipient& currentRecipient();
     void requireSession() const;
     mailcore::MailWorker& worker();
+    void readBodies(mailcore::BodyJob job, std::vector<size_t> requested,
+                    std::function<void(qint32, const MailError*)> ready);
 
     qint32 sessionId_ = 0;
     bool fetchSorted_ = true;
