@@ -367,6 +367,9 @@ void Form22::ShowReceivedMail(int row)
     Text7[2]->setText(f.parts.address);
     Text7[3]->setText(f.subject);
     PreviewMessage = m;
+    // A reply still waiting for another message's body is given up: the user has moved on.
+    if (PendingReply != m)
+        PendingReply = -1;
     if (!BodyAvailable(m)) {
         // The body comes from its reader in the background.
         Text6->setPlainText(QStringLiteral("（本文を読み込んでいます…）"));

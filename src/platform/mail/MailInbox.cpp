@@ -343,11 +343,14 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
         if (control)
             control->done.fetch_add(1, std::memory_order_relaxed);
     };
-    const auto damaged = [&](size_t i) {
+    // Unreadable; `died` when its reader ended (or lied) without answering anything for it,
+    // rather than spending its time.
+    const auto damaged = [&](size_t i, bool died) {
         found[i] = 1;
         parsed[i] = MessageInfo();
         parsed[i].damaged = true;
-        ++lostWhole;
+        if (died)
+            ++lostWhole;
         finished();
     };
     // The file is opened just before its request goes out, and handed over; one gone since the
@@ -371,8 +374,10 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
     };
     // A message whose reader was lost, by what it answered before.
     std::vector<size_t> again;
+    // Headers answered by a read that was put back: listed by them if the next read is lost too.
+    std::vector<char> headedBefore(entries.size(), 0);
     const auto lostReading = [&](size_t i, const ReaderLoss& loss) {
-        if (headed[i]) {
+        if (headed[i] || headedBefore[i]) {
             found[i] = 1;
             withoutContent(parsed[i]);
             parsed[i].tooComplex = true;
@@ -380,7 +385,7 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
         } else if (!loss.timedOut && left(i) >= kLeastWorthReading) {
             again.push_back(i);
         } else {
-            damaged(i);
+            damaged(i, !loss.timedOut);
         }
     };
     // Every answer is checked as what a sound reader sends: anything else loses the reader.
@@ -414,9 +419,12 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
                   {answer,
                    [&](size_t i, const ReaderLoss& loss) {
                        spent[i] += loss.spent;
-                       if (loss.timedOut && left(i) >= kLeastWorthReading)
+                       if (loss.timedOut && left(i) >= kLeastWorthReading) {
+                           // Read again from the start: its headers may come first again.
                            later.push_back(i);
-                       else
+                           headedBefore[i] = headed[i];
+                           headed[i] = 0;
+                       } else
                            lostReading(i, loss);
                    }},
                   quick))
@@ -453,7 +461,7 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
                            parsed[i].tooComplex = !parsed[i].damaged;
                            return true;
                        },
-                       [&](size_t k, const ReaderLoss&) { damaged(again[k]); }},
+                       [&](size_t k, const ReaderLoss& loss) { damaged(again[k], !loss.timedOut); }},
                       plain))
             throw Cancelled();
     }

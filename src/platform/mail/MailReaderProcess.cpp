@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -108,6 +109,19 @@ void ReaderRequest::closeFds()
 
 namespace {
 
+// Copies of descriptors (close-on-exec); a copy that cannot be made is left out, and the reader
+// then ends on the request that lacks it.
+std::vector<int> duplicates(const std::vector<int>& fds)
+{
+    std::vector<int> copies;
+    for (int fd : fds) {
+        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (copy >= 0)
+            copies.push_back(copy);
+    }
+    return copies;
+}
+
 // A request's descriptors opened when it has an opener: false when it has nothing to send.
 bool prepared(ReaderRequest& r)
 {
@@ -124,12 +138,27 @@ struct ReaderPool::Process {
     pid_t pid = -1;
     int fd = -1;
     bool ready = false;   // the reader said it runs confined, ready for requests
+    size_t answers = 0;   // answer frames since it was ready
     std::string out;      // request bytes not sent yet
     size_t outSent = 0;
-    // The descriptors to go with the byte of `out` at `at` (a frame's first): the request's own.
+    // The descriptors to go with the byte of `out` at `at` (a frame's first): copies of the
+    // request's own, closed once sent or dropped.
     struct Attached {
-        size_t at;
+        size_t at = 0;
         std::vector<int> fds;
+        Attached(size_t a, std::vector<int> f) : at(a), fds(std::move(f)) {}
+        Attached(Attached&& o) noexcept : at(o.at), fds(std::move(o.fds)) { o.fds.clear(); }
+        Attached& operator=(Attached&& o) noexcept
+        {
+            std::swap(at, o.at);
+            std::swap(fds, o.fds);
+            return *this;
+        }
+        ~Attached()
+        {
+            for (int fd : fds)
+                ::close(fd);
+        }
     };
     std::deque<Attached> attached;
     std::string in;       // answer bytes not handled yet
@@ -178,7 +207,9 @@ struct ReaderPool::Process {
     }
 
     // Kills the reader; how it had ended when it ended by itself before that.
-    std::string end()
+    // `exiting`: it closed its end, and is given a few milliseconds to be done, so that how it
+    // ended can be told.
+    std::string end(bool exiting = false)
     {
         if (fd >= 0)
             ::close(fd);
@@ -190,6 +221,10 @@ struct ReaderPool::Process {
         if (pid > 0) {
             int status = 0;
             pid_t r = ::waitpid(pid, &status, WNOHANG);
+            for (int waited = 0; r == 0 && exiting && waited < 20; ++waited) {
+                ::usleep(1000);
+                r = ::waitpid(pid, &status, WNOHANG);
+            }
             if (r == 0) {
                 ::kill(pid, SIGKILL);
                 while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
@@ -285,31 +320,34 @@ bool ReaderPool::run(std::vector<ReaderRequest> requests, const Handlers& handle
         waiting.insert(waiting.begin(), p.inFlight.begin() + static_cast<std::ptrdiff_t>(from), p.inFlight.end());
         p.inFlight.clear();
     };
-    // A reader that ended before it was ready took no request: they go back, and the ends in a
-    // row are counted, so that a reader that cannot run is not started without end.
-    const auto lost = [&](Process& p, bool timedOut) {
-        if (!p.ready) {
+    // Readers that end by themselves (not cut by the clock, not lost for a bad frame) before
+    // they answer anything are counted, in a row over all readers: a reader that cannot run, or cannot read anything, is not started again
+    // without end. A reader that ended before it was ready took no request: they go back.
+    const auto lost = [&](Process& p, bool timedOut, bool endedByItself) {
+        // One that never said it is ready counts however it ended (it may hang before that).
+        const bool answeredNothing = !p.ready || (p.answers == 0 && endedByItself);
+        const bool wasReady = p.ready;
+        std::optional<size_t> failed;
+        std::chrono::milliseconds spent{0};
+        if (!wasReady) {
             requeue(p, 0);
-            const std::string how = p.end();
-            if (++startFailures_ >= kStartFailuresInARow) {
-                startFailures_ = 0;
-                for (auto& other : processes_)
-                    other->end();
-                throw MailError(Failure, "メールを読むプログラムを起動できません: " + program_
-                                             + (how.empty() ? std::string() : " (" + how + ")"));
-            }
-            return;
+        } else if (!p.inFlight.empty()) {
+            failed = p.inFlight.front();
+            spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - p.headStart);
+            requeue(p, 1);
         }
-        if (p.inFlight.empty()) {
-            p.end();
-            return;
+        const std::string how = p.end(endedByItself);
+        if (answeredNothing && ++startFailures_ >= kStartFailuresInARow) {
+            startFailures_ = 0;
+            for (auto& other : processes_)
+                other->end();
+            throw MailError(Failure, "メールを読むプログラムを起動できません: " + program_
+                                         + (how.empty() ? std::string() : " (" + how + ")"));
         }
-        const size_t failed = p.inFlight.front();
-        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - p.headStart);
-        requeue(p, 1);
-        p.end();
-        requests[failed].closeFds();
-        handlers.onFailed(failed, ReaderLoss{spent, timedOut});
+        if (failed) {
+            requests[*failed].closeFds();
+            handlers.onFailed(*failed, ReaderLoss{spent, timedOut});
+        }
     };
     const auto stopAll = [&] {
         for (auto& pp : processes_)
@@ -355,8 +393,10 @@ bool ReaderPool::run(std::vector<ReaderRequest> requests, const Handlers& handle
                     p.headAnswered = false;
                 }
                 p.inFlight.push_back(waiting.front());
+                // Copies of their own go with the bytes: the request may be answered, and its
+                // descriptors closed, before its frame has left.
                 if (!requests[waiting.front()].fds.empty())
-                    p.attached.push_back({p.out.size(), requests[waiting.front()].fds});
+                    p.attached.push_back({p.out.size(), duplicates(requests[waiting.front()].fds)});
                 p.out += requests[waiting.front()].frame;
                 waiting.pop_front();
                 dealt = true;
@@ -366,7 +406,7 @@ bool ReaderPool::run(std::vector<ReaderRequest> requests, const Handlers& handle
         for (auto& pp : processes_) {
             Process& p = *pp;
             if (p.running() && !p.flush())
-                lost(p, false);
+                lost(p, false, true);
             busy = busy || !p.inFlight.empty();
         }
         if (!busy) {
@@ -434,12 +474,12 @@ bool ReaderPool::run(std::vector<ReaderRequest> requests, const Handlers& handle
                                                      + failure + ")");
                     }
                     p.ready = true;
-                    startFailures_ = 0;
+                    p.answers = 0;
                     p.headStart = Clock::now();
                     p.headAnswered = false;
                     continue;
                 }
-                if (kind == 'Q' && payload.size() == 1) {
+                if (kind == 'Q' && payload.size() == 1 && p.answers > 0 && !p.headAnswered) {
                     // Grown past its mark after its last answer: it ends, and what it was sent
                     // after that goes to another reader.
                     retired = true;
@@ -453,6 +493,9 @@ bool ReaderPool::run(std::vector<ReaderRequest> requests, const Handlers& handle
                     bad = true;
                     break;
                 }
+                // An answer: the readers can run.
+                ++p.answers;
+                startFailures_ = 0;
                 if (kind == 'H') {
                     p.headAnswered = true;
                 } else {
@@ -473,9 +516,9 @@ bool ReaderPool::run(std::vector<ReaderRequest> requests, const Handlers& handle
             const bool late = p.ready && !p.inFlight.empty() ? Clock::now() >= deadlineOf(p)
                                                               : !p.ready && Clock::now() >= deadlineOf(p);
             if (bad || !alive || late)
-                lost(p, late && !bad && alive);
+                lost(p, late && !bad && alive, !bad && !alive);
             else if (p.inFlight.empty() && p.ready && !p.in.empty())
-                lost(p, false);  // answers nobody asked for
+                lost(p, false, false);  // answers nobody asked for
         }
     }
 }

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+
+#include <mutex>
 #include <QTimer>
 
 #include <optional>
@@ -81,18 +83,41 @@ struct MailMessages::Outgoing {
     bool active = false;  // composed and not yet sent
 };
 
+// Where the background hands its results to this thread: closed when the messages control ends,
+// so that nothing is handed over after that, whenever a job left running ends.
+struct MailMessages::Gate {
+    std::mutex mutex;
+    QObject* context = nullptr;
+    bool open = true;
+
+    void deliver(std::function<void()> result)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (open)
+            QMetaObject::invokeMethod(context, std::move(result), Qt::QueuedConnection);
+    }
+};
+
 MailMessages::MailMessages()
-    : context_(std::make_unique<QObject>()), closing_(std::make_shared<std::atomic<bool>>(false))
+    : context_(std::make_unique<QObject>()), closing_(std::make_shared<std::atomic<bool>>(false)),
+      gate_(std::make_shared<Gate>())
 {
+    gate_->context = context_.get();
 }
 
 MailMessages::~MailMessages()
 {
-    // What runs in the background stops (its readers killed) before the thread is waited for.
+    // What runs in the background stops (its readers killed), nothing more is handed over, and
+    // the threads are given a moment to end; one kept by a slow file system ends on its own.
     closing_->store(true);
     if (fetchControl_)
         fetchControl_->cancel = true;
+    {
+        const std::lock_guard<std::mutex> lock(gate_->mutex);
+        gate_->open = false;
+    }
     worker_.reset();
+    bodyWorker_.reset();
 }
 
 mailcore::MailWorker& MailMessages::worker()
@@ -100,6 +125,14 @@ mailcore::MailWorker& MailMessages::worker()
     if (!worker_)
         worker_ = std::make_unique<mailcore::MailWorker>();
     return *worker_;
+}
+
+mailcore::MailWorker& MailMessages::bodyWorker()
+{
+    // Bodies and attachments on a thread of their own: the preview does not wait for a fetch.
+    if (!bodyWorker_)
+        bodyWorker_ = std::make_unique<mailcore::MailWorker>();
+    return *bodyWorker_;
 }
 
 void MailMessages::FetchInBackground(std::function<void(qint64, qint64)> progress,
@@ -120,9 +153,9 @@ void MailMessages::FetchInBackground(std::function<void(qint64, qint64)> progres
             progress(qint64(control->done.load()), qint64(control->total.load()));
     });
     timer->start();
-    QObject* context = context_.get();
+    const auto gate = gate_;
     QPointer<QTimer> shown = timer;
-    worker().post([this, control, maildir, root, sorted, shown, context, finished] {
+    worker().post([this, control, maildir, root, sorted, shown, gate, finished] {
         std::shared_ptr<mailcore::Inbox> fresh;
         std::optional<MailError> error;
         try {
@@ -135,8 +168,7 @@ void MailMessages::FetchInBackground(std::function<void(qint64, qint64)> progres
         }
         if (control->cancel)
             return;
-        QMetaObject::invokeMethod(
-            context, [this, control, fresh, error, shown, finished]() mutable {
+        gate->deliver([this, control, fresh, error, shown, finished]() mutable {
                 delete shown.data();
                 if (fetchControl_ != control || control->cancel)
                     return;
@@ -150,8 +182,7 @@ void MailMessages::FetchInBackground(std::function<void(qint64, qint64)> progres
                 }
                 if (finished)
                     finished(error ? &*error : nullptr);
-            },
-            Qt::QueuedConnection);
+            });
     });
 }
 
@@ -206,9 +237,9 @@ void MailMessages::readBodies(mailcore::BodyJob made, std::vector<size_t> reques
     auto job = std::make_shared<mailcore::BodyJob>(std::move(made));
     const quint64 generation = generation_;
     const auto closing = closing_;
-    QObject* context = context_.get();
+    const auto gate = gate_;
     ++pending_;
-    worker().post([this, job, requested, generation, closing, context, ready] {
+    bodyWorker().post([this, job, requested, generation, closing, gate, ready] {
         std::optional<mailcore::BodyOutcome> outcome;
         std::optional<MailError> error;
         try {
@@ -217,9 +248,10 @@ void MailMessages::readBodies(mailcore::BodyJob made, std::vector<size_t> reques
             return;
         } catch (const mailcore::MailError& e) {
             error = MailError(e);
+        } catch (const std::exception& e) {
+            error = MailError(mailcore::Failure, QString::fromLocal8Bit(e.what()));
         }
-        QMetaObject::invokeMethod(
-            context, [this, requested, generation, outcome = std::move(outcome), error, ready]() mutable {
+        gate->deliver([this, requested, generation, outcome = std::move(outcome), error, ready]() mutable {
                 --pending_;
                 if (generation != generation_ || !inbox_)
                     return;
@@ -236,8 +268,7 @@ void MailMessages::readBodies(mailcore::BodyJob made, std::vector<size_t> reques
                             own = MailError(e);
                     ready(qint32(index), own ? &*own : nullptr);
                 }
-            },
-            Qt::QueuedConnection);
+            });
     });
 }
 
@@ -258,9 +289,9 @@ void MailMessages::SaveAttachmentInBackground(qint32 index, qint32 j,
         return;
     }
     const auto closing = closing_;
-    QObject* context = context_.get();
+    const auto gate = gate_;
     ++pending_;
-    worker().post([this, job, closing, context, done] {
+    bodyWorker().post([this, job, closing, gate, done] {
         QString path;
         std::optional<MailError> error;
         try {
@@ -269,14 +300,14 @@ void MailMessages::SaveAttachmentInBackground(qint32 index, qint32 j,
             return;
         } catch (const mailcore::MailError& e) {
             error = MailError(e);
+        } catch (const std::exception& e) {
+            error = MailError(mailcore::Failure, QString::fromLocal8Bit(e.what()));
         }
-        QMetaObject::invokeMethod(
-            context, [this, path, error, done] {
-                --pending_;
-                if (done)
-                    done(path, error ? &*error : nullptr);
-            },
-            Qt::QueuedConnection);
+        gate->deliver([this, path, error, done] {
+            --pending_;
+            if (done)
+                done(path, error ? &*error : nullptr);
+        });
     });
 }
 

@@ -215,6 +215,7 @@ private:
     Recipient& currentRecipient();
     void requireSession() const;
     mailcore::MailWorker& worker();
+    mailcore::MailWorker& bodyWorker();
     void readBodies(mailcore::BodyJob job, std::vector<size_t> requested,
                     std::function<void(qint32, const MailError*)> ready);
 
@@ -225,14 +226,17 @@ private:
     qint32 attachmentIndex_ = 0;
     std::unique_ptr<mailcore::Inbox> inbox_;
     std::unique_ptr<Outgoing> outgoing_;
-    // The background: results are handed to this thread through `context_`, which ends after
-    // the worker so that nothing arrives for an object that is gone.
+    // The background: results are handed to this thread through `context_` behind `gate_`,
+    // closed before the workers go, so that nothing arrives for an object that is gone.
     std::unique_ptr<QObject> context_;
     std::shared_ptr<mailcore::FetchControl> fetchControl_;
     std::shared_ptr<std::atomic<bool>> closing_;
     quint64 generation_ = 0;  // snapshots taken: a result of an older one is dropped
     int pending_ = 0;         // body reads and saves not answered yet
-    std::unique_ptr<mailcore::MailWorker> worker_;
+    struct Gate;
+    std::shared_ptr<Gate> gate_;
+    std::unique_ptr<mailcore::MailWorker> worker_;      // the fetch
+    std::unique_ptr<mailcore::MailWorker> bodyWorker_;  // bodies and attachments
 };
 
 // Where saved attachments go: by default the program's cache folder; tests point it elsewhere.

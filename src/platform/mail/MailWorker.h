@@ -3,11 +3,8 @@
 // attachments), a job at a time in the order given. Plain C++: each job hands its result back
 // to the window's thread itself, and carries its own flag to be cancelled by.
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 namespace mailcore {
 
@@ -16,8 +13,8 @@ public:
     using Job = std::function<void()>;
 
     MailWorker();
-    // Drops the jobs waiting and waits for the one that runs: whoever owns the worker cancels
-    // that job first (it then ends within a fraction of a second).
+    // Drops the jobs waiting. A job that runs (its owner cancelled it first) is given 50 ms to end; one that takes longer (a file system that answers slowly) is left to end on
+    // its thread, which then ends too: the window never waits longer for it.
     ~MailWorker();
     MailWorker(const MailWorker&) = delete;
     MailWorker& operator=(const MailWorker&) = delete;
@@ -27,14 +24,8 @@ public:
     bool idle() const;
 
 private:
-    void loop();
-
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    bool running_ = false;
-    bool stopping_ = false;
-    std::thread thread_;
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 } // namespace mailcore
