@@ -59,7 +59,8 @@ void answerError(const mailcore::MailError& e)
 // Tests make a reader stall or die on a chosen message: "hang:TEXT" or "kill:TEXT" in
 // KV_MAIL_READER_TEST acts on a file whose name holds TEXT when its headers are answered, or
 // before its answer when they are not answered first; "slow:MS" makes every request take MS
-// milliseconds more, as a Maildir on a slow network share does. Otherwise it is a list of words
+// milliseconds more (a message read whole, after its headers when they are answered first), as
+// a Maildir on a slow network share or a slow parse does. Otherwise it is a list of words
 // separated by commas: "attack" (the 'X' request: ReaderAttack.h), "without-landlock" and
 // "without-seccomp" (that means of confinement left out, as on a kernel without it).
 struct TestHook {
@@ -136,9 +137,12 @@ void answerInfo(char kind, mailcore::MessageInfo info, bool found)
 
 void serve(const std::string& payload, const TestHook& hook)
 {
-    hook.delay();
     mailcore::wire::Reader r(payload.data(), payload.size());
     const char kind = r.kind();
+    // A message read whole is slowed after its headers are answered (when they are answered
+    // first), as a slow parse would be; other requests before they are served.
+    if (kind != 'F')
+        hook.delay();
     if (kind == 'X' && hook.attack) {
         writeAll(mailcore::attackFromInside(r, hook.confinement));
         return;
@@ -146,10 +150,15 @@ void serve(const std::string& payload, const TestHook& hook)
     const std::string name = r.str();
     if (kind == 'F') {
         const Taken message;
+        bool headed = false;
         const mailcore::MessageInfo info = mailcore::parseMessageFile(message.fd, [&](const mailcore::MessageInfo& headers) {
             answerInfo('H', headers, true);
+            headed = true;
+            hook.delay();
             hook.act(name);
         });
+        if (!headed)
+            hook.delay();
         hook.act(name);
         answerInfo('M', info, true);
         return;

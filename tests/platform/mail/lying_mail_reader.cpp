@@ -106,6 +106,12 @@ void lieAboutMessage()
         m.subject = "a\xff";
     else if (lie == "unknown-answer")
         return send(wire::Writer('Z').frame());
+    else if (lie == "retire-without-answer")
+        return send(wire::Writer('Q').frame());  // and go on as if nothing was asked
+    else if (lie == "retire-after-headers") {
+        answerInfo('H', headers());
+        return send(wire::Writer('Q').frame());
+    }
     else if (lie == "two-headers" || lie == "flood-of-headers") {
         do
             answerInfo('H', headers());

@@ -117,6 +117,8 @@ private slots:
         QTest::newRow("answer of no known kind") << QByteArray("unknown-answer") << fetch;
         QTest::newRow("headers answered twice") << QByteArray("two-headers") << fetch;
         QTest::newRow("flood of header answers") << QByteArray("flood-of-headers") << fetch;
+        QTest::newRow("retiring instead of answering") << QByteArray("retire-without-answer") << fetch;
+        QTest::newRow("retiring after the headers") << QByteArray("retire-after-headers") << fetch;
         QTest::newRow("body longer than asked") << QByteArray("long-body") << QStringLiteral("body");
         QTest::newRow("error number 0 after writing") << QByteArray("error-zero") << QStringLiteral("attachment");
     }

@@ -405,6 +405,31 @@ private slots:
         QCOMPARE(int(big.attachments.size()), 9998);
     }
 
+    // Every message slower than its quick share while others wait: each is put back and read
+    // again whole, within its limit, and the list is the ordinary one field for field (a large
+    // file answers its headers first on both reads).
+    void everyMessagePutBackReadsWhole()
+    {
+        QTemporaryDir box;
+        QVERIFY(box.isValid());
+        maildirmaker::Options o;
+        o.seed = 5;
+        o.count = 60;  // more than the readers hold in flight, so that some always wait
+        o.attachmentShare = 0.5;
+        o.attachmentBytes = 200000;
+        maildirmaker::makeMaildir(QFile::encodeName(box.path()).toStdString(), o);
+        const mailcore::Inbox plain = fetch(box.path());
+        int large = 0;
+        for (size_t i = 0; i < plain.count(); ++i)
+            large += QFileInfo(QString::fromStdString(pathOf(box.path(), plain.message(i)))).size() > 65536;
+        QVERIFY(large >= 2);
+        ScopedEnv slow("KV_MAIL_READER_TEST", "slow:150");
+        const mailcore::Inbox inbox = fetch(box.path());
+        QCOMPARE(inbox.count(), plain.count());
+        for (size_t i = 0; i < inbox.count(); ++i)
+            QCOMPARE(describe(inbox.message(i)), describe(plain.message(i)));
+    }
+
     // A reader program that ends before it is ready, as a broken install would: the run stops
     // after a few starts, saying why.
     void readerThatEndsAtOnce()
