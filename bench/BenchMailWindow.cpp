@@ -578,11 +578,13 @@ QList<Result> runSlow(const Options& o, int n)
     const double completeBar = kSlow * kLimit / readers + 3.0;
     const double ordinaryMedian = ordinary[ordinary.size() / 2];
     const double gapMax = gaps.last();
+    // The window lists the fetch once it is whole: the ordinary messages are listed then, read
+    // before.
     std::fprintf(stderr,
-                 "%s: ordinary listed in %.2f s (bar 3 s), whole in %.2f s (bar %.1f s), longest event-loop gap %.3f s "
-                 "(bar 0.1 s)\n",
+                 "%s: ordinary messages read in %.2f s, listed with the whole list in %.2f s (bars 3 s and %.1f s), "
+                 "longest event-loop gap %.3f s (bar 0.1 s)\n",
                  qPrintable(name), ordinaryMedian, r.median, completeBar, gapMax);
-    if (ordinaryMedian >= 3.0 || r.median >= completeBar || gapMax >= 0.1)
+    if (r.median >= 3.0 || r.median >= completeBar || gapMax >= 0.1)
         std::fprintf(stderr, "%s: OVER A BAR\n", qPrintable(name));
     return {r};
 }

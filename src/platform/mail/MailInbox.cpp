@@ -527,10 +527,11 @@ BodyJob Inbox::bodyJob(size_t index)
     lastBodyAsked_ = index;
     BodyJob job = bodiesJob({index});
     // Bodies asked for one after another (the CSV list) are read ahead on every reader, so that
-    // the next are read while this one is used. Only this one's failures count: a message read
-    // ahead that fails is left to be asked for itself.
+    // the next are read while this one is used, and each hand-over between threads serves many.
+    // Only this one's failures count: a message read ahead that fails is left to be asked for
+    // itself.
     if (sequential && job.asked == 1 && readable(messages_[index]))
-        for (size_t i = index + 1; i < messages_.size() && job.wanted.size() < 2 * readers_->size(); ++i)
+        for (size_t i = index + 1; i < messages_.size() && job.wanted.size() < 8 * readers_->size(); ++i)
             if (!bodies_[i] && readable(messages_[i]))
                 job.wanted.emplace_back(i, messages_[i]);
     return job;

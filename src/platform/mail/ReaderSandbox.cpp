@@ -273,6 +273,10 @@ Confinement confineReader(bool useLandlock, bool useSeccomp)
     if (useLandlock)
         if (const int abi = landlockAbiOffered())
             c.landlockAbi = landlock(abi, &landlockWhy);
+    // Offered but refused: no file opens after the filter, so every converter is loaded now,
+    // as where Landlock is missing.
+    if (useLandlock && landlockAbiOffered() > 0 && c.landlockAbi == 0)
+        loadBeforeConfinement(true);
     if (useSeccomp)
         c.seccomp = seccompFilter(c.landlockAbi == 0, &seccompWhy);
     if (!c.confined())
