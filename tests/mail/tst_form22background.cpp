@@ -3,6 +3,7 @@
 // window in the middle of a fetch ends it with its readers, and a reader program that cannot run
 // is told once.
 
+#include "../ProcessTestSupport.h"
 #include "Form22Fixture.h"
 #include "MaildirMaker.h"
 
@@ -16,12 +17,6 @@
 #include <QtTest>
 
 namespace {
-
-struct ScopedEnv {
-    QByteArray name;
-    ScopedEnv(const char* n, const QByteArray& value) : name(n) { qputenv(n, value); }
-    ~ScopedEnv() { qunsetenv(name.constData()); }
-};
 
 // The longest time the event loop went without turning, while it is measured.
 class GapMeter {

@@ -362,7 +362,9 @@ bool ReaderPool::run(std::vector<ReaderRequest> requests, const Handlers& handle
         if (!p.ready)
             return p.headStart + limits_.perMessage;
         auto budget = budgetOf(p.inFlight.front());
-        if (options.quick.count() > 0 && !waiting.empty())
+        // A message whose headers have come is a large one being read, not one that is stuck:
+        // cutting it would only read it twice.
+        if (options.quick.count() > 0 && !waiting.empty() && !p.headAnswered)
             budget = std::min(budget, options.quick);
         return p.headStart + budget;
     };

@@ -89,8 +89,9 @@ public:
     struct Options {
         // Set from another thread: the run stops soon after, its readers killed; run returns false.
         const std::atomic<bool>* cancel = nullptr;
-        // While other requests wait, one that takes longer than this is cut (timedOut, spent),
-        // so that slow messages do not hold up the rest; the caller may send it again later.
+        // While other requests wait, one that takes longer than this without answering its
+        // headers first is cut (timedOut, spent), so that slow messages do not hold up the rest;
+        // the caller may send it again later.
         std::chrono::milliseconds quick{0};
     };
 

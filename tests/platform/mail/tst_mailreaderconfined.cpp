@@ -4,6 +4,7 @@
 // itself by no means does not start; and mail in the charsets it arrives in reads through a
 // confined reader as it reads in this process, with Landlock and with seccomp alone.
 
+#include "../../ProcessTestSupport.h"
 #include "platform/mail/MailCore.h"
 #include "platform/mail/MailReaderInternal.h"
 #include "platform/mail/MailReaderProcess.h"
@@ -23,12 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct ScopedEnv {
-    QByteArray name;
-    ScopedEnv(const char* n, const QByteArray& value) : name(n) { qputenv(n, value); }
-    ~ScopedEnv() { qunsetenv(name.constData()); }
-};
 
 // A listening unix socket (by path, or abstract when the name starts with NUL), closed at the end.
 struct Listener {

@@ -3,6 +3,7 @@
 // listed as after a lost reader), writes nothing outside the attachment folder, and keeps its
 // memory bounded.
 
+#include "../../ProcessTestSupport.h"
 #include "platform/mail/MailCore.h"
 
 #include <QDirIterator>
@@ -13,30 +14,6 @@
 #include <cstring>
 
 namespace {
-
-struct ScopedEnv {
-    QByteArray name;
-    ScopedEnv(const char* n, const QByteArray& value) : name(n) { qputenv(n, value); }
-    ~ScopedEnv() { qunsetenv(name.constData()); }
-};
-
-qint64 statusKB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 QByteArray fileBytes(const QString& path)
 {

@@ -4,6 +4,7 @@
 // without this process growing; a reader killed or stalled on one message costs that message
 // alone, and the next fetch reads it again; a missing reader program says so.
 
+#include "../../ProcessTestSupport.h"
 #include "MaildirMaker.h"
 #include "platform/mail/MailCore.h"
 #include "platform/mail/MailReaderInternal.h"
@@ -23,32 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Sets an environment variable for the scope, restoring its absence after.
-struct ScopedEnv {
-    QByteArray name;
-    ScopedEnv(const char* n, const QByteArray& value) : name(n) { qputenv(n, value); }
-    ~ScopedEnv() { qunsetenv(name.constData()); }
-};
-
-qint64 statusKB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-// Starts the peak resident size over from the size now.
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 QByteArray fileBytes(const QString& path)
 {
