@@ -158,6 +158,34 @@ private slots:
         QVERIFY(dialogs->shownTexts().isEmpty());
     }
 
+    // The CSV list with bodies read by slow readers: the window turns meanwhile, its progress
+    // row counts, and キャンセル stops the list with the file there before kept.
+    void csvListStoppedKeepsTheOldFile()
+    {
+        addMessages(40);
+        ScopedEnv slow("KV_MAIL_READER_TEST", "slow:100");  // the readers are started with it
+        auto w = load();
+        const QString csv = dir->filePath(QStringLiteral("受信メール一覧表.csv"));
+        fixture::writeMail(csv, "old");
+        dialogs->queueAnswer(ui::Answer::Yes);  // with the bodies
+        QString shown;
+        QTimer::singleShot(300, w.get(), [&] {
+            shown = w->mailProgressLabel()->text();
+            w->mailProgressCancel()->click();
+        });
+        GapMeter meter;
+        w->command2(5)->click();
+        QVERIFY(fixture::settle(*w));
+        QVERIFY2(shown.startsWith(QStringLiteral("受信メール一覧表を作成しています")), qPrintable(shown));
+        QVERIFY(w->mailProgress()->isHidden());
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("old"));
+        QCOMPARE(dialogs->shownTexts().size(), 1);  // the question alone
+        QVERIFY2(meter.longest() < 500, qPrintable(QString::number(meter.longest())));
+        dialogs->clearRecord();
+    }
+
     // A reader program that ends at once, as a broken install would: one box saying so, and the
     // window answers with the list empty, not after thousands of starts.
     void readerThatCannotStart()
