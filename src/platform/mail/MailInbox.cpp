@@ -558,6 +558,9 @@ BodyOutcome BodyJob::run(const std::atomic<bool>* cancel) const
     std::vector<size_t> asked;  // into wanted
     std::vector<ReaderRequest> requests;
     for (size_t k = 0; k < wanted.size(); ++k) {
+        // Finding a file can be slow (a network share): a cancel is seen between files.
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            throw Cancelled();
         const MessageInfo& m = wanted[k].second;
         if (k < this->asked) {
             BodyOutcome::Asked a;

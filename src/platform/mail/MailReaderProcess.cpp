@@ -381,6 +381,11 @@ bool ReaderPool::run(std::vector<ReaderRequest> requests, const Handlers& handle
                 Process& p = *pp;
                 if (waiting.empty() || p.inFlight.size() >= kInFlight)
                     continue;
+                // Opening a file can be slow (a network share): a cancel is seen between files.
+                if (cancelled()) {
+                    stopAll();
+                    return false;
+                }
                 if (!prepared(requests[waiting.front()])) {
                     waiting.pop_front();  // settled by its opener
                     dealt = true;

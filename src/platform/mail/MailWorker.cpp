@@ -48,7 +48,7 @@ MailWorker::~MailWorker()
     state_->stopping = true;
     state_->jobs.clear();
     state_->wake.notify_all();
-    const bool ended = state_->ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return state_->finished; });
+    const bool ended = state_->ended.wait_for(lock, std::chrono::milliseconds(40), [&] { return state_->finished; });
     lock.unlock();
     if (ended)
         state_->thread.join();

@@ -13,7 +13,7 @@ public:
     using Job = std::function<void()>;
 
     MailWorker();
-    // Drops the jobs waiting. A job that runs (its owner cancelled it first) is given 50 ms to end; one that takes longer (a file system that answers slowly) is left to end on
+    // Drops the jobs waiting. A job that runs (its owner cancelled it first) is given 40 ms to end; one that takes longer (a file system that answers slowly) is left to end on
     // its thread, which then ends too: the window never waits longer for it.
     ~MailWorker();
     MailWorker(const MailWorker&) = delete;
