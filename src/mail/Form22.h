@@ -264,6 +264,7 @@ private:
     void HideMailProgress();
     void EnableReceiveCommands(bool enabled);
     std::set<qint32> BodiesAsked;
+    std::set<qint32> DeletesPending;  // moved to the trash in the background, not done yet
     QList<qint32> BodyBatch;  // asked for, not handed to the readers yet
     qint32 PreviewMessage = -1;  // the message whose body the preview waits for or shows
     qint32 PendingReply = -1;    // the message a reply waits for the body of

@@ -152,14 +152,26 @@ void Form22::DeleteSelectedMail()
         MAPIMessages1.setSessionID(MAPISession1.SessionID());
         MAPIMessages1.setMsgIndex(m);
         // The list is not renumbered until the next fetch, so its row still shows a message
-        // that is already in the trash.
-        if (MAPIMessages1.MsgDeleted()) {
+        // that is already in the trash (or on its way there).
+        if (MAPIMessages1.MsgDeleted() || DeletesPending.count(m)) {
             ui::dialogs().message(QStringLiteral("選択したメールは既に削除されています"), QStringLiteral("削除"),
                                   ui::Icon::Exclamation);
             return;
         }
-        MAPIMessages1.Delete();
-        MAPIMessages1.Send(true);
+        // The file is moved in the background: a Maildir on a slow share does not hold the window.
+        DeletesPending.insert(m);
+        MAPIMessages1.DeleteInBackground([this, m](const mailclient::MailError* error) {
+            DeletesPending.erase(m);
+            if (error) {
+                Report(*error);
+                return;
+            }
+            try {
+                MAPIMessages1.Send(true);
+            } catch (const mailclient::MailError& e) {
+                Report(e);
+            }
+        });
     } catch (const mailclient::MailError& e) {
         Report(e);
     }

@@ -137,6 +137,7 @@ void Form22::MakeMessageParts()
     Fetched.clear();
     BodiesAsked.clear();
     BodyBatch.clear();
+    DeletesPending.clear();
     PreviewMessage = -1;
     PendingReply = -1;
     BodyReported = false;

@@ -186,6 +186,10 @@ struct AttachmentJob {
     std::string run(const std::atomic<bool>* cancel = nullptr) const;
 };
 
+// Moves a message's file (found by its unique name in new or cur) into .Trash/cur of the Maildir,
+// as Inbox::remove does, touching nothing of an inbox: to run on a worker thread.
+void moveToTrash(const std::string& maildir, const MessageInfo& message);
+
 class Inbox {
 public:
     Inbox() = default;
@@ -234,6 +238,8 @@ public:
     // 0700 when missing); a file from new gets ":2," on its name. Never unlinks, never replaces
     // a file. The entry stays, marked deleted; deleting it again gives MessageDeleted.
     void remove(size_t index);
+    // Marks the message deleted after moveToTrash moved its file elsewhere.
+    void markDeleted(size_t index);
 
     const std::string& maildir() const { return maildir_; }
     // The reader processes that read the message files (MailReaderProcess.h).

@@ -830,15 +830,27 @@ void Inbox::remove(size_t index)
     const MessageInfo& m = message(index);
     if (deleted_[index])
         throw MailError(MessageDeleted, "このメールは削除済みです: " + m.fileName);
-    const std::string source = locateIn(maildir_, m);
+    moveToTrash(maildir_, m);
+    deleted_[index] = true;
+}
+
+void Inbox::markDeleted(size_t index)
+{
+    message(index);
+    deleted_[index] = true;
+}
+
+void moveToTrash(const std::string& maildir, const MessageInfo& m)
+{
+    const std::string source = locateIn(maildir, m);
     if (source.empty())
         throw MailError(InvalidMessage, "メールのファイルが見つかりません: " + m.fileName);
-    const std::string trash = maildir_ + "/.Trash";
+    const std::string trash = maildir + "/.Trash";
     ensureTrashFolder(trash);
     for (const char* sub : {"cur", "new", "tmp"})
         ensureTrashFolder(trash + "/" + sub);
     std::string name = source.substr(source.find_last_of('/') + 1);
-    const bool fromNew = source.compare(maildir_.size() + 1, 4, "new/") == 0;
+    const bool fromNew = source.compare(maildir.size() + 1, 4, "new/") == 0;
     if (fromNew && name.find(":2,") == std::string::npos)
         name += ":2,";
     const std::string target = trash + "/cur/" + name;
@@ -859,7 +871,6 @@ void Inbox::remove(size_t index)
         if (e != 0)
             throw MailError(Failure, "メールをごみ箱へ移せません: " + m.fileName + " (" + errorText(e) + ")");
     }
-    deleted_[index] = true;
 }
 
 } // namespace mailcore

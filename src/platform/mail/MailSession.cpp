@@ -477,6 +477,40 @@ void MailMessages::Delete()
         outgoing_->active = false;
 }
 
+void MailMessages::DeleteInBackground(std::function<void(const MailError*)> done)
+{
+    requireSession();
+    const size_t i = chosenIndex();
+    if (inbox_->deleted(i))
+        throw MailError(mailcore::MessageDeleted, QStringLiteral("このメールは削除済みです: ") + fromStd(chosen().fileName));
+    const std::string maildir = inbox_->maildir();
+    const mailcore::MessageInfo info = chosen();
+    const quint64 generation = generation_;
+    const auto gate = gate_;
+    ++pending_;
+    bodyWorker().post([this, maildir, info, i, generation, gate, done] {
+        std::optional<MailError> error;
+        try {
+            mailcore::moveToTrash(maildir, info);
+        } catch (const mailcore::MailError& e) {
+            error = MailError(e);
+        } catch (const std::exception& e) {
+            error = MailError(mailcore::Failure, QString::fromLocal8Bit(e.what()));
+        }
+        gate->deliver([this, i, generation, error, done] {
+            --pending_;
+            if (!error && generation == generation_ && inbox_) {
+                inbox_->markDeleted(i);
+                // Whatever was being composed is over: Send with its dialog now does nothing.
+                if (outgoing_)
+                    outgoing_->active = false;
+            }
+            if (done)
+                done(error ? &*error : nullptr);
+        });
+    });
+}
+
 // ---- Composing ----
 
 void MailMessages::Compose()

@@ -153,6 +153,10 @@ public:
 
     // Moves the chosen message into the Maildir's trash; its entry stays, marked deleted.
     void Delete();
+    // The same in the background: `done(error)` once the file has been moved (then MsgDeleted),
+    // or could not be. Throws MailError (as Delete) when the session is not open or there is no
+    // such message.
+    void DeleteInBackground(std::function<void(const MailError* error)> done);
 
     // ---- Composing ----
     void setAddressResolveUI(bool value) { addressResolveUI_ = value; }  // no dialog either way
