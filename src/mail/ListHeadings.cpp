@@ -114,9 +114,9 @@ namespace {
 // in view while it was in view, so a row the user scrolled away from stays out of view.
 class CurrentRowInView : public QObject {
 public:
-    explicit CurrentRowInView(QListView* list) : QObject(list), list_(list)
+    explicit CurrentRowInView(QListView* list) : QObject(list), list_(list), viewport_(list->viewport())
     {
-        list->viewport()->installEventFilter(this);
+        viewport_->installEventFilter(this);
     }
 
     void follow()
@@ -128,7 +128,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != list_->viewport())
+        // Compared with the viewport kept, not asked of the list: its events still come while the
+        // list is being destroyed.
+        if (watched != viewport_)
             return false;
         if (event->type() == QEvent::Show && following_) {
             later();
@@ -178,6 +180,7 @@ private:
     }
 
     QListView* list_;
+    QWidget* viewport_;
     bool following_ = false;
     bool pending_ = false;
 };

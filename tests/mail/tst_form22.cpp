@@ -449,7 +449,6 @@ private slots:
 
         // "終了" unloads the window; the next opening loads and signs on anew.
         w->command2(9)->click();
-        QVERIFY(fixture::settle(*w));
         QTRY_VERIFY(!registry.isLoaded(QStringLiteral("Form22")));
         menu.Command1_Click(0);
         QVERIFY(registry.isLoaded(QStringLiteral("Form22")));

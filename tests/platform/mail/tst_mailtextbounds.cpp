@@ -116,7 +116,13 @@ private slots:
         timer.start();
         const std::string out = decode(text);
         const qint64 ms = timer.elapsed();
-        QVERIFY2(ms < 1000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        // The quadratic forms took 4 to 160 s; a sanitized build runs several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr qint64 kBoundMs = 5000;
+#else
+        constexpr qint64 kBoundMs = 1000;
+#endif
+        QVERIFY2(ms < kBoundMs, qPrintable(QStringLiteral("%1 ms").arg(ms)));
         QVERIFY(mailcore::isValidUtf8(out));
     }
 
