@@ -43,7 +43,13 @@ Form3::Form3(QWidget* parent) : ui::Window(parent)
     MirrorPosition(Cursor.position(), Cursor.count());
 }
 
-Form3::~Form3() = default;
+Form3::~Form3()
+{
+    // The boxes outlive this part of the window while its widgets are destroyed, and a combo box
+    // still tells of a choice then: nothing of theirs reaches a window that is gone.
+    for (QWidget* box : findChildren<QWidget*>())
+        box->disconnect(this);
+}
 
 template <class F>
 void Form3::Guarded(F&& step)
