@@ -26,7 +26,8 @@ constexpr std::uint64_t kReaderMemoryBytes = std::uint64_t(128) << 20;
 constexpr std::chrono::milliseconds kReaderTimePerMessage{5000};
 // How many readers side by side at most (one a core below that).
 constexpr size_t kMaxReaders = 4;
-// Readers that end before they are ready this many times in a row cannot run here.
+// Readers that end by themselves before they answer anything this many times in a row (over all
+// readers) cannot run here.
 constexpr int kStartFailuresInARow = 3;
 
 // The limits in force: the defaults above, lowered (or raised) by KV_MAIL_READER_MEMORY_MB and
@@ -98,8 +99,8 @@ public:
     // Sends the requests to the readers, a few in flight on each, dealt out one a reader at a
     // time, their descriptors with the frames. A request's descriptors are closed once it is
     // answered or failed. Returns false when cancelled. Throws MailError (Failure) when no reader
-    // can be started, when one cannot confine itself, or when readers end before they are ready
-    // kStartFailuresInARow times in a row.
+    // can be started, when one cannot confine itself, or when readers end before they answer
+    // anything kStartFailuresInARow times in a row.
     bool run(std::vector<ReaderRequest> requests, const Handlers& handlers, const Options& options);
     bool run(std::vector<ReaderRequest> requests, const Handlers& handlers)
     {
