@@ -560,7 +560,8 @@ QList<Result> runSlow(const Options& o, int n)
         beat.start();
         while (!w.mailIdle()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-            if (ordinaryAt < 0 && w.mapiMessages().FetchedSoFar() >= 2000)
+            // Listed: the rows the window shows while the fetch runs.
+            if (ordinaryAt < 0 && w.list3Model()->rowCount() >= 2000)
                 ordinaryAt = clock.elapsed() / 1000.0;
         }
         if (ordinaryAt < 0)
@@ -578,13 +579,11 @@ QList<Result> runSlow(const Options& o, int n)
     const double completeBar = kSlow * kLimit / readers + 3.0;
     const double ordinaryMedian = ordinary[ordinary.size() / 2];
     const double gapMax = gaps.last();
-    // The window lists the fetch once it is whole: the ordinary messages are listed then, read
-    // before.
     std::fprintf(stderr,
-                 "%s: ordinary messages read in %.2f s, listed with the whole list in %.2f s (bars 3 s and %.1f s), "
+                 "%s: ordinary messages listed in %.2f s (bar 3 s), the whole list in %.2f s (bar %.1f s), "
                  "longest event-loop gap %.3f s (bar 0.1 s)\n",
                  qPrintable(name), ordinaryMedian, r.median, completeBar, gapMax);
-    if (r.median >= 3.0 || r.median >= completeBar || gapMax >= 0.1)
+    if (ordinaryMedian >= 3.0 || r.median >= completeBar || gapMax >= 0.1)
         std::fprintf(stderr, "%s: OVER A BAR\n", qPrintable(name));
     return {r};
 }

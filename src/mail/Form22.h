@@ -260,6 +260,15 @@ private:
     void ReplyWith(qint32 m);
     void SaveAttachmentsFrom(qint32 m, qint32 j, qint32 count, std::shared_ptr<desktop::HandOverReport> report);
     void ShowFetchProgress(qint64 done, qint64 total);
+    // The messages the running fetch has read, listed as they come (all mail only).
+    void ShowReadSoFar();
+    struct ReadMessage {
+        std::int64_t order = 0;
+        std::string fileName;
+        QString line;
+    };
+    std::vector<ReadMessage> ReadSoFar;
+    bool ShowingReadSoFar = false;  // List3 holds ReadSoFar, not the last fetch
     void ShowMailProgress(const QString& text);
     void HideMailProgress();
     void EnableReceiveCommands(bool enabled);

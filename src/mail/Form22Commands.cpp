@@ -83,6 +83,8 @@ void Form22::RunCommand2(int index)
 
 qint32 Form22::SelectedMessage() const
 {
+    if (ShowingReadSoFar)
+        return -1;
     const QModelIndex current = List3->currentIndex();
     if (!current.isValid() || !List3->selectionModel()->isSelected(current))
         return -1;

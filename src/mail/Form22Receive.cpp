@@ -21,6 +21,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
+#include <climits>
 #include <utility>
 
 using namespace Module1;
@@ -45,8 +47,10 @@ void Form22::FetchInbox()
         return;  // the list being written stays as it is
     MAPIMessages1.setSessionID(MAPISession1.SessionID());
     MAPIMessages1.setFetchSorted(Option5[0]->isChecked());
+    ReadSoFar.clear();  // of a fetch this one replaces
     // The Maildir is read in the background: the window goes on answering, says how far the
-    // reading is, and offers to stop it. The list keeps the last fetch until the new one is whole.
+    // reading is, lists the messages as they are read, and offers to stop it (which lists the
+    // last fetch again).
     try {
         MAPIMessages1.FetchInBackground([this](qint64 done, qint64 total) { ShowFetchProgress(done, total); },
                                         [this](const mailclient::MailError* error) { FetchFinished(error); });
@@ -61,6 +65,8 @@ void Form22::FetchInbox()
 void Form22::FetchFinished(const mailclient::MailError* error)
 {
     HideMailProgress();
+    ReadSoFar.clear();
+    ShowingReadSoFar = false;
     if (error)
         Report(*error);
     MakeMessageParts();
@@ -80,6 +86,7 @@ void Form22::FetchFinished(const mailclient::MailError* error)
 
 void Form22::ShowFetchProgress(qint64 done, qint64 total)
 {
+    ShowReadSoFar();
     ShowMailProgress(total > 0 ? QStringLiteral("受信メールを読み込んでいます　%1 / %2 件").arg(done).arg(total)
                                : QStringLiteral("受信メールを読み込んでいます"));
 }
@@ -125,6 +132,54 @@ void Form22::CancelMailWork()
     }
     MAPIMessages1.CancelFetch();
     HideMailProgress();
+    ReadSoFar.clear();
+    if (ShowingReadSoFar) {
+        // The last fetch is listed again, as it was.
+        ShowingReadSoFar = false;
+        FillReceivedMailList();
+    }
+}
+
+void Form22::ShowReadSoFar()
+{
+    std::vector<mailcore::MessageInfo> read = MAPIMessages1.TakeReadSoFar();
+    if (read.empty())
+        return;
+    // Listed while the fetch runs only as all mail, in the order the fetch will list it; a
+    // filter waits for the whole list.
+    if (ChosenFilter() != 0)
+        return;
+    const bool sorted = MAPIMessages1.FetchSorted();
+    for (mailcore::MessageInfo& m : read) {
+        ReadMessage r;
+        r.order = sorted ? (m.hasDate ? m.receivedTime : LLONG_MIN) : (m.folder == "cur" ? 0 : 1);
+        r.fileName = m.fileName;
+        r.line = mail::ReceivedMailLine(
+            mail::MakeReceivedMailParts(QString::fromStdString(m.dateReceived), m.read, qint32(m.attachments.size()),
+                                        QString::fromStdString(m.displayName), QString::fromStdString(m.subject), {},
+                                        QString::fromStdString(m.address)),
+            false);
+        ReadSoFar.push_back(std::move(r));
+    }
+    std::stable_sort(ReadSoFar.begin(), ReadSoFar.end(), [](const ReadMessage& a, const ReadMessage& b) {
+        return a.order != b.order ? a.order < b.order : a.fileName < b.fileName;
+    });
+    // The rows so far stand in the list; they answer nothing until the list is whole. The view
+    // keeps where it was scrolled to.
+    QScrollBar* down = List3->verticalScrollBar();
+    const int at = down->value();
+    ShowingReadSoFar = true;
+    // The model keeps the lines it shows (shared, not copied): whatever asks it for a row later
+    // gets one of them, whatever has happened to ReadSoFar since.
+    auto lines = std::make_shared<std::vector<QString>>();
+    lines->reserve(ReadSoFar.size());
+    for (const ReadMessage& r : ReadSoFar)
+        lines->push_back(r.line);
+    List3Model->fill(int(lines->size()), [lines](int row) {
+        return row >= 0 && size_t(row) < lines->size() ? (*lines)[size_t(row)] : QString();
+    });
+    down->setValue(at);
+    Label2[12]->setText(QString::number(ReadSoFar.size()) + QStringLiteral(" 件"));
 }
 
 bool Form22::mailIdle() const
@@ -353,6 +408,8 @@ void Form22::ClearPreview()
 
 void Form22::ShowReceivedMail(int row)
 {
+    if (ShowingReadSoFar)
+        return;  // rows of a fetch not whole yet
     MAPIMessages1.setSessionID(MAPISession1.SessionID());
     ClearPreview();
     if (row < 0 || row >= List3Model->rowCount() || size_t(row) >= RowToMessage.size())
@@ -405,6 +462,8 @@ int Form22::list5Index() const
 
 void Form22::List3_Click()
 {
+    if (ShowingReadSoFar)
+        return;
     const int row = list3Index();
     if (row < 0)
         return;
@@ -416,6 +475,8 @@ void Form22::List3_Click()
 
 void Form22::HScroll1_Change()
 {
+    if (ShowingReadSoFar)
+        return;
     if (list3Index() < 0 || SyncingScroll)
         return;
     const int last = List3Model->rowCount() - 1;

@@ -106,6 +106,11 @@ private slots:
         QVERIFY(!w->command2(1)->isEnabled());
         QVERIFY(w->mailProgressLabel()->text().startsWith(QStringLiteral("受信メールを読み込んでいます")));
         QTRY_VERIFY(w->mailProgressLabel()->text().contains(QStringLiteral(" / 28 件")));
+        // The messages read so far are listed before the list is whole, and answer nothing yet.
+        QTRY_VERIFY(w->list3Model()->rowCount() > 0);
+        QVERIFY(!w->mailIdle());
+        QVERIFY(w->list3Model()->rowCount() < 28);
+        QCOMPARE(w->SelectedMessage(), -1);
         QVERIFY(fixture::settle(*w));
         QVERIFY(w->mailProgress()->isHidden());
         QVERIFY(w->command2(1)->isEnabled());
@@ -120,7 +125,7 @@ private slots:
         QVERIFY2(meter.longest() < 500, qPrintable(QString::number(meter.longest())));
     }
 
-    // キャンセル stops the fetch: the list keeps the last fetch, and the commands come back.
+    // キャンセル stops the fetch: the last fetch is listed again, and the commands come back.
     void cancelKeepsTheLastFetch()
     {
         auto w = load();

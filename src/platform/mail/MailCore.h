@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -140,6 +141,10 @@ struct FetchControl {
     std::atomic<bool> cancel{false};
     std::atomic<size_t> total{0};  // messages found in the inbox
     std::atomic<size_t> done{0};   // of them read so far
+    // The messages read so far (as the snapshot will list them), for a list shown while the
+    // fetch runs; whoever shows it takes them out under the mutex.
+    std::mutex readMutex;
+    std::vector<MessageInfo> read;
 };
 
 // Thrown by work that was cancelled through its flag.

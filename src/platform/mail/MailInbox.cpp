@@ -334,14 +334,30 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
     std::vector<char> found(entries.size(), 0);
     std::vector<char> headed(entries.size(), 0);
     std::vector<std::chrono::milliseconds> spent(entries.size(), std::chrono::milliseconds(0));
+    std::vector<char> headersOnly(entries.size(), 0);  // read again for the header block alone
     size_t lostWhole = 0;  // messages of which no reader answered anything
     inbox.readers_ = std::make_shared<ReaderPool>(readerCount(entries.size()));
     ReaderPool& pool = *inbox.readers_;
     const auto limit = pool.limits().perMessage;
     const auto left = [&](size_t i) { return limit - spent[i]; };
-    const auto finished = [&] {
-        if (control)
-            control->done.fetch_add(1, std::memory_order_relaxed);
+    // Where a message stands in the Maildir, as the list shows it.
+    const auto place = [&](size_t i, MessageInfo& info) {
+        info.fileName = entries[i].name;
+        info.uniqueName = uniquePart(info.fileName);
+        info.folder = entries[i].folder;
+        info.read = info.folder == "cur" && readFlag(info.fileName);
+    };
+    // A message read to its end: counted, and handed to whoever lists the fetch as it goes.
+    const auto finished = [&](size_t i) {
+        if (!control)
+            return;
+        if (found[i]) {
+            MessageInfo shown = parsed[i];
+            place(i, shown);
+            const std::lock_guard<std::mutex> lock(control->readMutex);
+            control->read.push_back(std::move(shown));
+        }
+        control->done.fetch_add(1, std::memory_order_relaxed);
     };
     // Unreadable; `died` when its reader ended (or lied) without answering anything for it,
     // rather than spending its time.
@@ -351,7 +367,7 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
         parsed[i].damaged = true;
         if (died)
             ++lostWhole;
-        finished();
+        finished(i);
     };
     // The file is opened just before its request goes out, and handed over; one gone since the
     // listing is not listed, one that cannot be read is damaged.
@@ -367,7 +383,7 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
             found[i] = !gone;
             parsed[i] = MessageInfo();
             parsed[i].damaged = true;
-            finished();
+            finished(i);
             return false;
         };
         return r;
@@ -381,7 +397,7 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
             found[i] = 1;
             withoutContent(parsed[i]);
             parsed[i].tooComplex = true;
-            finished();
+            finished(i);
         } else if (!loss.timedOut && left(i) >= kLeastWorthReading) {
             again.push_back(i);
         } else {
@@ -403,7 +419,8 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
             return false;
         found[i] = 1;
         parsed[i] = std::move(info);
-        finished();
+        if (!headersOnly[i])
+            finished(i);
         return true;
     };
 
@@ -450,8 +467,10 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
     if (!again.empty()) {
         std::sort(again.begin(), again.end());
         std::vector<ReaderRequest> headerRequests;
-        for (size_t i : again)
+        for (size_t i : again) {
+            headersOnly[i] = 1;
             headerRequests.push_back(fileRequest('h', i, left(i)));
+        }
         if (!pool.run(std::move(headerRequests),
                       {[&](size_t k, const std::string& payload) {
                            // The header block alone: one answer, never headers first.
@@ -459,6 +478,7 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
                            if (payload[0] != 'M' || !answer(i, payload))
                                return false;
                            parsed[i].tooComplex = !parsed[i].damaged;
+                           finished(i);
                            return true;
                        },
                        [&](size_t k, const ReaderLoss& loss) { damaged(again[k], !loss.timedOut); }},
@@ -474,10 +494,7 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
         if (!found[i])
             continue;  // gone since the listing
         MessageInfo& info = parsed[i];
-        info.fileName = entries[i].name;
-        info.uniqueName = uniquePart(info.fileName);
-        info.folder = entries[i].folder;
-        info.read = info.folder == "cur" && readFlag(info.fileName);
+        place(i, info);
         inbox.messages_.push_back(std::move(info));
     }
     if (sorted) {

@@ -186,6 +186,16 @@ void MailMessages::FetchInBackground(std::function<void(qint64, qint64)> progres
     });
 }
 
+std::vector<mailcore::MessageInfo> MailMessages::TakeReadSoFar()
+{
+    std::vector<mailcore::MessageInfo> taken;
+    if (fetchControl_) {
+        const std::lock_guard<std::mutex> lock(fetchControl_->readMutex);
+        taken.swap(fetchControl_->read);
+    }
+    return taken;
+}
+
 void MailMessages::CancelFetch()
 {
     if (!fetchControl_)

@@ -193,6 +193,10 @@ public:
     // are counted).
     qint64 FetchedSoFar() const { return fetchControl_ ? qint64(fetchControl_->done.load()) : 0; }
     qint64 FetchTotal() const { return fetchControl_ ? qint64(fetchControl_->total.load()) : 0; }
+    // The messages the fetch that runs has read since this was last asked (headers, flags and
+    // attachments, as the snapshot will hold them), for a list shown while it runs.
+    std::vector<mailcore::MessageInfo> TakeReadSoFar();
+    bool FetchSorted() const { return fetchSorted_; }
     // Whether MsgNoteText() of message `index` answers without reading (kept, or nothing to read).
     bool MsgNoteTextReady(qint32 index) const;
     // Reads the body of message `index` in the background; `ready(error)` then, when the
