@@ -264,8 +264,7 @@ private:
     void ShowReadSoFar();
     struct ReadMessage {
         std::int64_t order = 0;
-        std::string fileName;
-        QString line;
+        std::shared_ptr<const mailcore::MessageInfo> info;
     };
     std::vector<ReadMessage> ReadSoFar;
     bool ShowingReadSoFar = false;  // List3 holds ReadSoFar, not the last fetch

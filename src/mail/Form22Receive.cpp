@@ -153,30 +153,31 @@ void Form22::ShowReadSoFar()
     for (mailcore::MessageInfo& m : read) {
         ReadMessage r;
         r.order = sorted ? (m.hasDate ? m.receivedTime : LLONG_MIN) : (m.folder == "cur" ? 0 : 1);
-        r.fileName = m.fileName;
-        r.line = mail::ReceivedMailLine(
+        r.info = std::make_shared<const mailcore::MessageInfo>(std::move(m));
+        ReadSoFar.push_back(std::move(r));
+    }
+    std::stable_sort(ReadSoFar.begin(), ReadSoFar.end(), [](const ReadMessage& a, const ReadMessage& b) {
+        return a.order != b.order ? a.order < b.order : a.info->fileName < b.info->fileName;
+    });
+    // The rows so far stand in the list; they answer nothing until the list is whole. The model
+    // keeps the messages it shows (shared, not copied) and builds a line when it is first shown,
+    // as for the whole list; the view keeps where it was scrolled to.
+    auto shown = std::make_shared<std::vector<std::shared_ptr<const mailcore::MessageInfo>>>();
+    shown->reserve(ReadSoFar.size());
+    for (const ReadMessage& r : ReadSoFar)
+        shown->push_back(r.info);
+    QScrollBar* down = List3->verticalScrollBar();
+    const int at = down->value();
+    ShowingReadSoFar = true;
+    List3Model->fill(int(shown->size()), [shown](int row) {
+        if (row < 0 || size_t(row) >= shown->size())
+            return QString();
+        const mailcore::MessageInfo& m = *(*shown)[size_t(row)];
+        return mail::ReceivedMailLine(
             mail::MakeReceivedMailParts(QString::fromStdString(m.dateReceived), m.read, qint32(m.attachments.size()),
                                         QString::fromStdString(m.displayName), QString::fromStdString(m.subject), {},
                                         QString::fromStdString(m.address)),
             false);
-        ReadSoFar.push_back(std::move(r));
-    }
-    std::stable_sort(ReadSoFar.begin(), ReadSoFar.end(), [](const ReadMessage& a, const ReadMessage& b) {
-        return a.order != b.order ? a.order < b.order : a.fileName < b.fileName;
-    });
-    // The rows so far stand in the list; they answer nothing until the list is whole. The view
-    // keeps where it was scrolled to.
-    QScrollBar* down = List3->verticalScrollBar();
-    const int at = down->value();
-    ShowingReadSoFar = true;
-    // The model keeps the lines it shows (shared, not copied): whatever asks it for a row later
-    // gets one of them, whatever has happened to ReadSoFar since.
-    auto lines = std::make_shared<std::vector<QString>>();
-    lines->reserve(ReadSoFar.size());
-    for (const ReadMessage& r : ReadSoFar)
-        lines->push_back(r.line);
-    List3Model->fill(int(lines->size()), [lines](int row) {
-        return row >= 0 && size_t(row) < lines->size() ? (*lines)[size_t(row)] : QString();
     });
     down->setValue(at);
     Label2[12]->setText(QString::number(ReadSoFar.size()) + QStringLiteral(" 件"));
