@@ -511,9 +511,9 @@ QList<Result> runReadersBounded(const Options& o, int n)
 // (maildirmaker::slowParseMessage: 40 parts of 60 kB parameter lists, about 0.3 s each against
 // a millisecond for an ordinary one; one file under 40 names), spread among them, with a time
 // limit of 0.25 s a message, so that each takes its reader to the limit. Reports the time until
-// the ordinary messages are read, the time until the list is whole and the longest the event
-// loop went without turning. Bars: 3 s, 40 x 0.25 s / readers + 3 s, 0.1 s. Baseline:
-// a plain program parsing the 2,000 ordinary files whole with GMime's file stream.
+// the window lists the ordinary messages, the time until the list is whole and the longest the
+// event loop went without turning. Bars: 3 s, 40 x 0.25 s / readers + 3 s, 0.1 s. Baseline: a
+// plain program parsing the 2,000 ordinary files whole with GMime's file stream.
 QList<Result> runSlow(const Options& o, int n)
 {
     const QString name = QStringLiteral("mailwin-load-slow");

@@ -4,6 +4,7 @@
 // against the real list window; the main menu's "住所録一覧表"; both programs' top bars.
 
 #include "DemoFolder.h"
+#include "ListWindowFixture.h"
 #include "edition/Profile.h"
 #include "editions/Windows.h"
 #include "list/Form4.h"
@@ -76,15 +77,6 @@ void focusRow(Form4* w, int row)
 {
     QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
     QCoreApplication::sendEvent(w->cell(1, row), &in);
-}
-
-int filledRows(Form4* w)
-{
-    int n = 0;
-    for (int r = 0; r < listwin::PageRows; ++r)
-        if (!w->cell(1, r)->text().isEmpty())
-            ++n;
-    return n;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // copies they replace, and a book of long notes is copied in short rounds of the event loop.
 
 #include "DemoFolder.h"
+#include "ListWindowFixture.h"
 #include "editions/Windows.h"
 #include "list/Form4.h"
 #include "platform/db/Database.h"
@@ -71,15 +72,6 @@ QList<std::pair<QString, qint64>> snapshotTables()
     for (const QString& name : names)
         out.push_back({name, Module1::CurrentDb.scalar(QStringLiteral("SELECT count(*) FROM temp.\"%1\"").arg(name)).toLongLong()});
     return out;
-}
-
-int filledRows(Form4* w)
-{
-    int n = 0;
-    for (int r = 0; r < listwin::PageRows; ++r)
-        if (!w->cell(1, r)->text().isEmpty())
-            ++n;
-    return n;
 }
 
 } // namespace

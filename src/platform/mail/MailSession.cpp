@@ -33,6 +33,23 @@ QString& attachmentRootOverride()
 
 mailcore::Transport* installedTransport = nullptr;
 
+// Runs work of the background: the failure it ended with, as the window reports it, or nothing
+// when it succeeded. A cancel goes on to the caller.
+template <class Work>
+std::optional<MailError> failureOf(Work&& work)
+{
+    try {
+        work();
+    } catch (const mailcore::Cancelled&) {
+        throw;
+    } catch (const mailcore::MailError& e) {
+        return MailError(e);
+    } catch (const std::exception& e) {
+        return MailError(mailcore::Failure, QString::fromLocal8Bit(e.what()));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 MailError::MailError(int number, QString description)
@@ -159,12 +176,10 @@ void MailMessages::FetchInBackground(std::function<void(qint64, qint64)> progres
         std::shared_ptr<mailcore::Inbox> fresh;
         std::optional<MailError> error;
         try {
-            fresh = std::make_shared<mailcore::Inbox>(mailcore::Inbox::fetch(maildir, sorted, root, control.get()));
+            error = failureOf([&] {
+                fresh = std::make_shared<mailcore::Inbox>(mailcore::Inbox::fetch(maildir, sorted, root, control.get()));
+            });
         } catch (const mailcore::Cancelled&) {
-        } catch (const mailcore::MailError& e) {
-            error = MailError(e);
-        } catch (const std::exception& e) {
-            error = MailError(mailcore::Failure, QString::fromLocal8Bit(e.what()));
         }
         if (control->cancel)
             return;
@@ -253,13 +268,9 @@ void MailMessages::readBodies(mailcore::BodyJob made, std::vector<size_t> reques
         std::optional<mailcore::BodyOutcome> outcome;
         std::optional<MailError> error;
         try {
-            outcome = job->run(closing.get());
+            error = failureOf([&] { outcome = job->run(closing.get()); });
         } catch (const mailcore::Cancelled&) {
             return;
-        } catch (const mailcore::MailError& e) {
-            error = MailError(e);
-        } catch (const std::exception& e) {
-            error = MailError(mailcore::Failure, QString::fromLocal8Bit(e.what()));
         }
         gate->deliver([this, requested, generation, outcome = std::move(outcome), error, ready]() mutable {
                 --pending_;
@@ -305,13 +316,9 @@ void MailMessages::SaveAttachmentInBackground(qint32 index, qint32 j,
         QString path;
         std::optional<MailError> error;
         try {
-            path = fromStd(job->run(closing.get()));
+            error = failureOf([&] { path = fromStd(job->run(closing.get())); });
         } catch (const mailcore::Cancelled&) {
             return;
-        } catch (const mailcore::MailError& e) {
-            error = MailError(e);
-        } catch (const std::exception& e) {
-            error = MailError(mailcore::Failure, QString::fromLocal8Bit(e.what()));
         }
         gate->deliver([this, path, error, done] {
             --pending_;
@@ -499,14 +506,7 @@ void MailMessages::DeleteInBackground(std::function<void(const MailError*)> done
     const auto gate = gate_;
     ++pending_;
     bodyWorker().post([this, maildir, info, i, generation, gate, done] {
-        std::optional<MailError> error;
-        try {
-            mailcore::moveToTrash(maildir, info);
-        } catch (const mailcore::MailError& e) {
-            error = MailError(e);
-        } catch (const std::exception& e) {
-            error = MailError(mailcore::Failure, QString::fromLocal8Bit(e.what()));
-        }
+        const std::optional<MailError> error = failureOf([&] { mailcore::moveToTrash(maildir, info); });
         gate->deliver([this, i, generation, error, done] {
             --pending_;
             if (!error && generation == generation_ && inbox_) {
