@@ -297,7 +297,10 @@ static Result importCsv(const Options& o, int n)
         o.runs,
         [&] {
             const db::Database book = db::Database::open(target);
+            // As the record window reads it: decoded and checked to be code page 932 in one pass.
             const text::ReadResult file = text::readCp932File(csv);
+            if (file.check.notCp932 != text::NotCp932::No)
+                qFatal("the export was refused as not code page 932 (line %d)", file.check.line);
             const records::ParsedCsv parsed = records::ParseAddressBookCsv(file.content, {}, {}, QStringLiteral("東京都"),
                                                                             QDate::currentDate());
             const records::CsvImportResult res = records::ImportAddressBookCsv(book, parsed, true);

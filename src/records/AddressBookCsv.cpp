@@ -692,4 +692,24 @@ QString ImportReport(const CsvImportResult& r)
     return text;
 }
 
+QString NotShiftJisReport(const QString& path, const text::Cp932Check& check)
+{
+    QString why;
+    switch (check.notCp932) {
+    case text::NotCp932::Utf8ByteOrderMark:
+        why = QStringLiteral("UTF-8 の印（BOM）で始まっています");
+        break;
+    case text::NotCp932::Utf8:
+        why = QStringLiteral("UTF-8 の文字があります");
+        break;
+    case text::NotCp932::Unreadable:
+    case text::NotCp932::No:
+        why = QStringLiteral("シフトJISの文字にならないバイトがあります");
+        break;
+    }
+    return QStringLiteral("ＣＳＶファイルを読み込めません。\n%1\nこのファイルはシフトJIS（Shift_JIS）で書かれていません。"
+                          "シフトJISで保存したファイルを指定してください。\n　%2 行目：%3")
+        .arg(path, QString::number(check.line), why);  // in one go: a path may hold "%2"
+}
+
 } // namespace records

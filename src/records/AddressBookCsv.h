@@ -3,6 +3,7 @@
 // Export writes it beside the database; import reads it back, replacing or adding records.
 
 #include "platform/db/Database.h"
+#include "platform/text/Cp932.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/DbFile.h"
 
@@ -126,5 +127,8 @@ CsvImportResult ImportAddressBookCsv(const db::Database& book, const ParsedCsv& 
 
 // The message the user reads after an import.
 QString ImportReport(const CsvImportResult& result);
+// The message that refuses a file that is not in the code the import reads (Shift_JIS), naming
+// the first line that shows it.
+QString NotShiftJisReport(const QString& path, const text::Cp932Check& check);
 
 } // namespace records

@@ -66,6 +66,13 @@ void Form3::ImportCsv()
         EnableCommandButtons();
         return;
     }
+    // A file in another code (a spreadsheet's UTF-8) would be stored as other characters: it is
+    // refused before anything is asked, in either mode.
+    if (file.check.notCp932 != text::NotCp932::No) {
+        ui::dialogs().message(records::NotShiftJisReport(*chosen, file.check), {}, ui::Icon::Exclamation);
+        EnableCommandButtons();
+        return;
+    }
     const records::ParsedCsv parsed = records::ParseAddressBookCsv(
         file.content, records::ReadCaptionRow(CaptionRs), records::ReadCategories(CategoryRs), defaultPrefecture,
         ui::dialogs().today());

@@ -280,9 +280,15 @@ QString decodeCp932(const QByteArray& bytes)
     return s;
 }
 
-QString decodeCp932Marked(const QByteArray& bytes, int* broken)
+namespace {
+
+// Decodes with every sequence that is not a character read as U+FFFD; *firstUnreadable is where
+// the first byte stands that belongs to no character (a lead byte without a trail byte, or a
+// byte that is neither a character nor a lead byte), -1 when there is none.
+QString decodeMarked(const QByteArray& bytes, int* broken, qsizetype* firstUnreadable)
 {
     *broken = 0;
+    *firstUnreadable = -1;
     const auto* bytesFrom = reinterpret_cast<const uchar*>(bytes.constData());
     if (std::all_of(bytesFrom, bytesFrom + bytes.size(), [](uchar b) { return b < 0x80; }))
         return QString::fromLatin1(bytes);
@@ -304,17 +310,21 @@ QString decodeCp932Marked(const QByteArray& bytes, int* broken)
             continue;
         }
         char16_t c = 0;
+        bool readable = true;
         if (isLeadByte(b)) {
             const int trail = i + 1 < n ? from[i + 1] : -1;
             // A byte that no trail can be (a line end, a comma) is not swallowed with the lead.
             const bool trailByte = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC);
             if (trailByte)
                 c = table.pair[size_t((b - 0x80) * 256 + trail)];
-            i += trailByte ? 2 : 1;
+            readable = trailByte;
         } else {
             c = table.single[b];
-            ++i;
+            readable = c != 0;
         }
+        if (!readable && *firstUnreadable < 0)
+            *firstUnreadable = i;
+        i += isLeadByte(b) && readable ? 2 : 1;
         if (c == 0) {
             c = QChar::ReplacementCharacter;
             ++*broken;
@@ -322,6 +332,90 @@ QString decodeCp932Marked(const QByteArray& bytes, int* broken)
         to[k++] = c;
     }
     s.truncate(k);
+    return s;
+}
+
+// Where the first character beyond ASCII starts when the bytes are valid UTF-8 throughout (no
+// overlong forms, no surrogates, nothing past U+10FFFF), else -1. Stops at the first sequence
+// that is not UTF-8.
+qsizetype utf8BeyondAsciiAt(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < n;) {
+        const uchar b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        // The length of the sequence and the range of its second byte, which rules out the
+        // overlong forms, the surrogates and what lies past U+10FFFF.
+        int length = 0;
+        uchar low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            low = b == 0xE0 ? 0xA0 : 0x80;
+            high = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            low = b == 0xF0 ? 0x90 : 0x80;
+            high = b == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return -1;
+        }
+        if (i + length > n || p[i + 1] < low || p[i + 1] > high)
+            return -1;
+        for (int k = 2; k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return -1;
+        }
+        if (first < 0)
+            first = i;
+        i += length;
+    }
+    return first;
+}
+
+// The line the byte at offset stands on, from 1: lines end at CR LF, LF or CR.
+int lineOfByte(const QByteArray& bytes, qsizetype offset)
+{
+    int line = 1;
+    for (qsizetype i = 0; i < offset && i < bytes.size(); ++i) {
+        const char b = bytes[i];
+        if (b == '\n' || (b == '\r' && !(i + 1 < bytes.size() && bytes[i + 1] == '\n')))
+            ++line;
+    }
+    return line;
+}
+
+} // namespace
+
+QString decodeCp932Marked(const QByteArray& bytes, int* broken)
+{
+    qsizetype unreadable = -1;
+    return decodeMarked(bytes, broken, &unreadable);
+}
+
+QString decodeCp932Checked(const QByteArray& bytes, int* broken, Cp932Check* check)
+{
+    qsizetype unreadable = -1;
+    QString s = decodeMarked(bytes, broken, &unreadable);
+    *check = {};
+    qsizetype at = -1;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        check->notCp932 = NotCp932::Utf8ByteOrderMark;
+        at = 0;
+    } else if ((at = utf8BeyondAsciiAt(bytes)) >= 0) {
+        check->notCp932 = NotCp932::Utf8;
+    } else if (unreadable >= 0) {
+        check->notCp932 = NotCp932::Unreadable;
+        at = unreadable;
+    }
+    if (check->notCp932 != NotCp932::No)
+        check->line = lineOfByte(bytes, at);
     return s;
 }
 
@@ -344,7 +438,7 @@ ReadResult readCp932File(const QString& path)
         r.error = QStringLiteral("ファイルを読み込めません: %1\n%2").arg(path, file.errorString());
         return r;
     }
-    r.content = decodeCp932Marked(bytes, &r.broken);
+    r.content = decodeCp932Checked(bytes, &r.broken, &r.check);
     r.ok = true;
     return r;
 }

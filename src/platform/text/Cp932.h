@@ -42,13 +42,32 @@ QString decodeCp932(const QByteArray& bytes);
 // (which no code page 932 character decodes to); *broken counts those sequences.
 QString decodeCp932Marked(const QByteArray& bytes, int* broken);
 
+// What shows that bytes are not code page 932 text at all. A lead byte and a trail byte that
+// make no character (a code left free, a user-defined one) are still code page 932: they are
+// read as U+FFFD and counted as broken, and do not make the bytes other text.
+enum class NotCp932 {
+    No,
+    Utf8ByteOrderMark,  // they begin with EF BB BF
+    Utf8,               // they are valid UTF-8 holding characters beyond ASCII
+    Unreadable,         // a lead byte without a trail byte, or a byte that is neither a character nor a lead byte
+};
+struct Cp932Check {
+    NotCp932 notCp932 = NotCp932::No;
+    int line = 0;  // the first line that shows it, from 1 (lines end at CR LF, LF or CR); 0 with No
+};
+// Decodes as decodeCp932Marked, and finds in the same pass whether the bytes are code page 932
+// text at all. The UTF-8 test stops at the first sequence UTF-8 cannot read, which code page 932
+// text holds among its first characters beyond ASCII.
+QString decodeCp932Checked(const QByteArray& bytes, int* broken, Cp932Check* check);
+
 struct ReadResult {
     bool ok = false;
     QString error;        // why the file could not be read
     QString content;      // whole file, decoded
     int broken = 0;       // byte sequences that are not code page 932, read as U+FFFD
+    Cp932Check check;     // whether the file is code page 932 text at all
 };
-// Reads a whole code page 932 file (decodeCp932Marked).
+// Reads a whole code page 932 file (decodeCp932Checked).
 ReadResult readCp932File(const QString& path);
 // Splits text into lines at CR LF, LF or CR (a final line break gives no empty last line).
 QStringList splitLines(const QString& content);

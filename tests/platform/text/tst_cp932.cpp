@@ -55,6 +55,8 @@ private slots:
     void twins();
     void brokenBytesAreMarkedAndCounted_data();
     void brokenBytesAreMarkedAndCounted();
+    void otherTextIsFound_data();
+    void otherTextIsFound();
 };
 
 void TestCp932::converterExists()
@@ -358,6 +360,78 @@ void TestCp932::brokenBytesAreMarkedAndCounted()
     const ReadResult r = readCp932File(path);
     QCOMPARE(r.content, text);
     QCOMPARE(r.broken, broken);
+}
+
+// Bytes that are not code page 932 text at all are found, with the first line that shows it;
+// every lead and trail byte pair is code page 932, also where no character has it.
+void TestCp932::otherTextIsFound_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("notCp932");
+    QTest::addColumn<int>("line");
+    const int no = int(NotCp932::No), bom = int(NotCp932::Utf8ByteOrderMark), utf8 = int(NotCp932::Utf8),
+              unreadable = int(NotCp932::Unreadable);
+    auto isLead = [](int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); };
+    QByteArray everyPair, everySingle;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        for (int trail = 0x40; isLead(lead) && trail <= 0xFC; ++trail) {
+            if (trail != 0x7F)
+                everyPair += QByteArray({char(lead), char(trail)});
+        }
+    }
+    for (int b = 0; b < 256; ++b) {
+        if (isLead(b))
+            continue;
+        int broken = 0;
+        decodeCp932Marked(QByteArray(1, char(b)), &broken);
+        if (broken == 0)
+            everySingle += char(b);
+        else
+            QTest::addRow("the byte %02x, of no character", b) << QByteArray("h\r\n1,a\r\n2,") + char(b) + "\r\n" << unreadable << 3;
+    }
+    QTest::newRow("ASCII alone") << QByteArray("no,name\r\n1,abc\r\n") << no << 0;
+    QTest::newRow("every lead and trail byte pair") << everyPair << no << 0;
+    QTest::newRow("every byte of a character") << everySingle << no << 0;
+    QTest::newRow("every class of character") << QByteArray("h\r\n1,\xb1\xb2\xce\xde,\x8e\x52\x93\x63\x81\x40\x87\x40\xed\x40\xfa\x5c\xfb\xfc,\x85\x40\xf0\x40\r\n")
+                                              << no << 0;
+    QTest::newRow("UTF-8 with a byte order mark") << QByteArray("\xef\xbb\xbfno,name\r\n1,abc\r\n2,") + QString::fromUtf8("山田").toUtf8()
+                                                  << bom << 1;
+    QTest::newRow("UTF-8") << QByteArray("no,name\r\n1,abc\r\n2,") + QString::fromUtf8("山田　太郎,①").toUtf8() + "\r\n" << utf8 << 3;
+    QTest::newRow("short UTF-8 that code page 932 reads") << QByteArray("h\n1,") + QString::fromUtf8("会社員").toUtf8() << utf8 << 2;
+    QTest::newRow("UTF-8 of four bytes") << QByteArray("h\r\n1,") + QString::fromUtf8("𠮷").toUtf8() << utf8 << 2;
+    QTest::newRow("a lead byte at the end of the file") << QByteArray("h\r\n1,\x82\xa0\r\n2,\x82") << unreadable << 3;
+    QTest::newRow("a lead byte at the end of a line") << QByteArray("h\r\n1,\x88\r\n2,\x82\xa0\r\n") << unreadable << 2;
+    QTest::newRow("a lead byte before a comma") << QByteArray("h\r\n1,\x88,x\r\n") << unreadable << 2;
+    QTest::newRow("a lead byte before DEL") << QByteArray("h\r\n1,\x88\x7f\r\n") << unreadable << 2;
+    QTest::newRow("lines end at CR LF, LF or CR") << QByteArray("h\r\n1\n2\r3\r\n\xff") << unreadable << 5;
+    QTest::newRow("a line break in a quoted cell is a line") << QByteArray("h\r\n1,\"a\r\nb\",\xfd\r\n") << unreadable << 3;
+    // Code page 932 text that would be UTF-8 but for one rule of UTF-8.
+    QTest::newRow("an overlong form is not UTF-8") << QByteArray("h\r\n\xe0\x80\x81\x40") << no << 0;
+    QTest::newRow("a surrogate is not UTF-8") << QByteArray("h\r\n\xed\xa0\x81\x40") << no << 0;
+    QTest::newRow("past U+10FFFF is not UTF-8") << QByteArray("h\r\n\xf4\x90\x81\x81\x40") << no << 0;
+}
+
+void TestCp932::otherTextIsFound()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, notCp932);
+    QFETCH(int, line);
+    int broken = -1;
+    Cp932Check check;
+    const QString text = decodeCp932Checked(bytes, &broken, &check);
+    QCOMPARE(int(check.notCp932), notCp932);
+    QCOMPARE(check.line, line);
+    // The text reads as it always did.
+    int markedBroken = -1;
+    QCOMPARE(text, decodeCp932Marked(bytes, &markedBroken));
+    QCOMPARE(broken, markedBroken);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.csv"));
+    writeBytes(path, bytes);
+    const ReadResult r = readCp932File(path);
+    QVERIFY(r.ok);
+    QCOMPARE(int(r.check.notCp932), notCp932);
+    QCOMPARE(r.check.line, line);
 }
 
 QTEST_GUILESS_MAIN(TestCp932)
