@@ -697,7 +697,7 @@ QString NotShiftJisReport(const QString& path, const text::Cp932Check& check)
     QString why;
     switch (check.notCp932) {
     case text::NotCp932::Utf8ByteOrderMark:
-        why = QStringLiteral("UTF-8 の印（BOM）で始まっています");
+        why = QStringLiteral("UTF-8 の BOM（バイトオーダーマーク）で始まっています");
         break;
     case text::NotCp932::Utf8:
         why = QStringLiteral("UTF-8 の文字があります");

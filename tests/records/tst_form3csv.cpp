@@ -153,7 +153,7 @@ private slots:
         const QString header = QString::fromUtf8("登録番号,登録日,退会日,登録区分,フリガナ,氏名,性別\r\n");
         const QString taro = QString::fromUtf8("9001,,,,ﾔﾏﾀﾞ ﾀﾛｳ,山田　太郎,男\r\n");
         const QByteArray cp932Start = text::encodeCp932(header + taro).bytes;
-        const QString bom = QString::fromUtf8("UTF-8 の印（BOM）で始まっています");
+        const QString bom = QString::fromUtf8("UTF-8 の BOM（バイトオーダーマーク）で始まっています");
         const QString utf8 = QString::fromUtf8("UTF-8 の文字があります");
         const QString unreadable = QString::fromUtf8("シフトJISの文字にならないバイトがあります");
         const struct {
