@@ -75,7 +75,7 @@ public:
     void FetchFinished(const mailclient::MailError* error);
     // Stops the fetch or the CSV list that runs (the progress row's キャンセル).
     void CancelMailWork();
-    // No fetch, body read, attachment save or CSV list is under way.
+    // No fetch, body read, attachment save, CSV list or sending is under way.
     bool mailIdle() const;
     void FillReceivedMailList();
     void ShowReceivedMail(int row);
@@ -164,6 +164,11 @@ public:
     QListWidget* list4() const { return List4; }
     QListView* list5() const { return List5; }
     QScrollBar* hscroll1() const { return HScroll1; }
+    QWidget* sendProgress() const { return SendProgress; }
+    QLabel* sendProgressLabel() const { return SendProgressLabel; }
+    QPushButton* sendProgressCancel() const { return SendProgressCancel; }
+    // The sending that runs (nullptr when none).
+    const mail::SendRun* sending() const { return Sending && Sending->running() ? Sending.get() : nullptr; }
     QWidget* mailProgress() const { return MailProgress; }
     QLabel* mailProgressLabel() const { return MailProgressLabel; }
     QPushButton* mailProgressCancel() const { return MailProgressCancel; }
@@ -213,6 +218,13 @@ private:
     QStringList AttachmentRows() const;
     mail::ComposeState ComposeBoxes() const;
     void RunCommand1(int index);
+    // "送信": the checks, then the messages handed to the mail program in the background.
+    void StartSending();
+    void ShowSendProgress(int done, int total);
+    void SendingEnded(const mail::SendRun* run);
+    // At close: no message more is handed over; the user is told what went.
+    void StopSendingOnClose();
+    std::unique_ptr<mail::SendRun> Sending;
     mail::TemplateContent TemplateArea() const;
     int SelectedTemplateLine() const;
     void ShowTemplate();
@@ -248,6 +260,7 @@ private:
         QString rawAddress;  // as the messages control gives it
         QString subject;
         bool bodyRead = false;  // parts.body holds the body column once read
+        QString failure;        // why its body could not be read, as the preview says it
     };
     // The body column of message m's line, asked of its reader when first wanted (the line is
     // built again when it comes).
@@ -283,7 +296,18 @@ private:
     // The body text of message m (at most 1 MB of it; *cut when there is more), "" with
     // *withheld says why a message's body is not read. A failure is reported once per fetch.
     QString ReadBody(qint32 m, bool* cut, mail::WithheldBody* withheld);
-    bool BodyReported = false;
+    // The preview of message m: its body, or why it is not shown.
+    QString PreviewOf(qint32 m, const QString& body, bool cut, mail::WithheldBody withheld) const;
+    // Notes why message m's body could not be read (its preview says so), then shows the box for
+    // the fetch's first such failure. Later ones open no box: the preview tells each.
+    void BodyFailed(qint32 m, const mailclient::MailError& e);
+    // Shows a failure box, never inside another of this window's boxes: the fetch's read
+    // failure is dropped then (it was noted in the window), a command's report waits for the
+    // box to close.
+    void ShowFailureBox(const std::function<void()>& show, bool waits);
+    bool BodyReported = false;  // set before the box is shown, so that nothing nests in it
+    bool FailureBoxOpen = false;
+    std::vector<std::function<void()>> BoxesWaiting;
     std::vector<FetchedMessage> Fetched;
 
     mailclient::MailSession MAPISession1;
@@ -322,6 +346,9 @@ private:
     QListWidget* List4 = nullptr;
     QListView* List5 = nullptr;
     QScrollBar* HScroll1 = nullptr;
+    QWidget* SendProgress = nullptr;
+    QLabel* SendProgressLabel = nullptr;
+    QPushButton* SendProgressCancel = nullptr;
     QWidget* MailProgress = nullptr;
     QLabel* MailProgressLabel = nullptr;
     QPushButton* MailProgressCancel = nullptr;

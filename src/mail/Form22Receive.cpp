@@ -18,10 +18,12 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStringListModel>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <climits>
 #include <utility>
 
@@ -32,6 +34,12 @@ namespace {
 void Report(const mailclient::MailError& e)
 {
     ui::dialogs().message(e.text(), {}, ui::Icon::Exclamation);
+}
+
+// What the preview says of a message whose body could not be read.
+QString FailureText(const mailclient::MailError& e)
+{
+    return QStringLiteral("（本文を読み込めませんでした　%1 %2）").arg(e.number()).arg(e.description());
 }
 
 } // namespace
@@ -68,7 +76,7 @@ void Form22::FetchFinished(const mailclient::MailError* error)
     ReadSoFar.clear();
     ShowingReadSoFar = false;
     if (error)
-        Report(*error);
+        ShowFailureBox([e = *error] { Report(e); }, true);
     MakeMessageParts();
     FillReceivedMailList();
     // An empty list previews nothing: message 0 would not be one of its rows.
@@ -185,7 +193,8 @@ void Form22::ShowReadSoFar()
 
 bool Form22::mailIdle() const
 {
-    return MAPIMessages1.Idle() && !ExportingCsv && BodyBatch.isEmpty();
+    return MAPIMessages1.Idle() && !ExportingCsv && BodyBatch.isEmpty() && !MAPIMessages1.Sending()
+           && !(Sending && Sending->running());
 }
 
 void Form22::MakeMessageParts()
@@ -200,6 +209,7 @@ void Form22::MakeMessageParts()
     const qint32 count = MAPIMessages1.inbox() ? MAPIMessages1.MsgCount() : 0;
     Fetched.reserve(size_t(count));
     bool reported = false;  // one box per fetch, not one per unreadable message
+    std::optional<mailclient::MailError> failure;
     for (qint32 m = 0; m < count; ++m) {
         FetchedMessage f;
         try {
@@ -214,14 +224,63 @@ void Form22::MakeMessageParts()
                                                   f.rawAddress);
         } catch (const mailclient::MailError& e) {
             if (!reported)
-                Report(e);
+                failure = e;
             reported = true;
             f.parts = mail::MakeReceivedMailParts({}, true, 0, {}, {}, {}, {});
             f.bodyRead = true;
+            f.failure = FailureText(e);
         }
         Fetched.push_back(std::move(f));
     }
     MAPIMessages1.setMsgIndex(0);
+    if (failure) {
+        BodyReported = true;
+        QTimer::singleShot(0, this, [this, e = *failure] { ShowFailureBox([e] { Report(e); }, false); });
+    }
+}
+
+void Form22::ShowFailureBox(const std::function<void()>& show, bool waits)
+{
+    if (FailureBoxOpen) {
+        if (waits)
+            BoxesWaiting.push_back(show);
+        return;
+    }
+    // The box turns the event loop: what arrives meanwhile (bodies of the rows being read) must
+    // not open another inside it.
+    QPointer<Form22> self(this);
+    FailureBoxOpen = true;
+    show();
+    if (!self)
+        return;
+    FailureBoxOpen = false;
+    if (!BoxesWaiting.empty()) {
+        const std::function<void()> next = BoxesWaiting.front();
+        BoxesWaiting.erase(BoxesWaiting.begin());
+        QTimer::singleShot(0, this, [this, next] { ShowFailureBox(next, true); });
+    }
+}
+
+void Form22::BodyFailed(qint32 m, const mailclient::MailError& e)
+{
+    if (m >= 0 && size_t(m) < Fetched.size()) {
+        Fetched[size_t(m)].failure = FailureText(e);
+        if (PreviewMessage == m)
+            Text6->setPlainText(Fetched[size_t(m)].failure);
+    }
+    // Noted before the box is shown: failures that come while it is open are told in the window.
+    // The box comes from the event loop, not from inside the line or preview that asked.
+    if (BodyReported)
+        return;
+    BodyReported = true;
+    QTimer::singleShot(0, this, [this, e] { ShowFailureBox([e] { Report(e); }, false); });
+}
+
+QString Form22::PreviewOf(qint32 m, const QString& body, bool cut, mail::WithheldBody withheld) const
+{
+    if (m >= 0 && size_t(m) < Fetched.size() && !Fetched[size_t(m)].failure.isEmpty() && body.isEmpty())
+        return Fetched[size_t(m)].failure;
+    return mail::PreviewText(body, cut, withheld);
 }
 
 QString Form22::ReadBody(qint32 m, bool* cut, mail::WithheldBody* withheld)
@@ -248,9 +307,7 @@ QString Form22::ReadBody(qint32 m, bool* cut, mail::WithheldBody* withheld)
         return body;
     } catch (const mailclient::MailError& e) {
         // One box per fetch, not one per unreadable message.
-        if (!BodyReported)
-            Report(e);
-        BodyReported = true;
+        BodyFailed(m, e);
         return {};
     }
 }
@@ -308,26 +365,27 @@ void Form22::BodyArrived(qint32 m, const mailclient::MailError* error)
     bool cut = false;
     mail::WithheldBody withheld = mail::WithheldBody::None;
     QString body;
-    if (error) {
-        // One box per fetch, not one per unreadable message.
-        if (!BodyReported)
-            Report(*error);
-        BodyReported = true;
-    } else {
+    if (!error) {
+        f.failure.clear();
         body = ReadBody(m, &cut, &withheld);
     }
     f.parts.body = mail::BodyPreview(body);
     // The rows that show the message are built again.
-    const auto at = std::lower_bound(RowToMessage.begin(), RowToMessage.begin() + List3Model->rowCount(), m);
-    if (at != RowToMessage.begin() + List3Model->rowCount() && *at == m)
-        List3Model->rebuild(int(at - RowToMessage.begin()));
-    if (PreviewMessage == m)
-        Text6->setPlainText(mail::PreviewText(body, cut, withheld));
+    if (!ShowingReadSoFar) {
+        const auto at = std::lower_bound(RowToMessage.begin(), RowToMessage.begin() + List3Model->rowCount(), m);
+        if (at != RowToMessage.begin() + List3Model->rowCount() && *at == m)
+            List3Model->rebuild(int(at - RowToMessage.begin()));
+    }
+    if (PreviewMessage == m && !error)
+        Text6->setPlainText(PreviewOf(m, body, cut, withheld));
     if (PendingReply == m) {
         PendingReply = -1;
         if (!error)
             ReplyWith(m);
     }
+    // Last: the box turns the event loop, and the window has noted the failure before it.
+    if (error)
+        BodyFailed(m, *error);
 }
 
 mail::AddressBookIndex Form22::ReadAddressBookIndex() const
@@ -438,7 +496,7 @@ void Form22::ShowReceivedMail(int row)
     bool cut = false;
     mail::WithheldBody withheld = mail::WithheldBody::None;
     const QString body = ReadBody(m, &cut, &withheld);
-    Text6->setPlainText(mail::PreviewText(body, cut, withheld));
+    Text6->setPlainText(PreviewOf(m, body, cut, withheld));
 }
 
 int Form22::list3Index() const
