@@ -23,6 +23,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -197,13 +198,10 @@ private:
     void ConnectHandlers();
     void ReadOptions();
     int ChosenIndex(const QRadioButton* const* buttons, int count) const;
-    // The parts of every fetched message's line, made once per fetch.
-    void MakeMessageParts();
     void SetPreview(const mail::ReceivedMailParts& parts);
     void ClearPreview();
     int ChosenFilter() const;
-    // The address-book fields the filter "住所録登録者" searches, read once per use.
-    mail::AddressBookIndex ReadAddressBookIndex() const;
+
     // Runs a step and reports what it throws (number, line break, description); the window
     // goes on.
     void Guarded(const std::function<void()>& step);
@@ -309,6 +307,50 @@ private:
     bool FailureBoxOpen = false;
     std::vector<std::function<void()>> BoxesWaiting;
     std::vector<FetchedMessage> Fetched;
+    // The parts of message m's line, read from the snapshot; the first failure kept in *failure.
+    FetchedMessage MessagePartsOf(qint32 m, std::optional<mailclient::MailError>* failure);
+    // The address-book fields the filter "住所録登録者" searches, read once per use.
+    mail::AddressBookIndex ReadAddressBookIndex(const std::vector<FetchedMessage>& messages) const;
+    // Whether the filter lists the message.
+    bool Listed(const FetchedMessage& f, int filter, const mail::AddressBookIndex* book) const;
+    // List3 filled with the rows of RowToMessage (its last entry a stop).
+    void ShowListedRows(int filter);
+
+    // A fetch's result taken into the window a slice an event-loop turn: the parts of the lines,
+    // the rows listed (then the list shown, the last fetch's messages let go of), the sender list.
+    struct TakenFetch {
+        qint32 count = 0;
+        qint32 next = 0;  // parts made
+        std::vector<FetchedMessage> fetched;
+        std::optional<mailclient::MailError> failure;
+        int filter = 0;
+        std::shared_ptr<mail::AddressBookIndex> book;  // filter 3
+        bool bookRead = false;
+        qint32 listedUpTo = 0;
+        std::vector<qint32> rows;
+        bool switched = false;  // Fetched and List3 hold the new fetch
+        qint32 sendersUpTo = 0;
+        mail::SenderCollector senders;
+        bool sendersTaken = false;
+        QStringList senderLines;
+    };
+    std::unique_ptr<TakenFetch> Taking;
+    quint64 TakingTurn = 0;
+    // The last fetch's messages and those listed while the fetch ran, let go of in slices.
+    std::vector<FetchedMessage> Discarded;
+    std::vector<std::shared_ptr<const mailcore::MessageInfo>> DiscardedInfos;
+    // The messages List3 shows while the fetch runs (the model keeps them too).
+    std::shared_ptr<std::vector<std::shared_ptr<const mailcore::MessageInfo>>> ShownSoFar;
+    void LetGoOfShownSoFar();
+    // One slice (all of it when `whole`) of taking the fetch in.
+    void TakeFetchStep(quint64 turn, bool whole);
+    // What is left of it, at once (a new fetch replaces the snapshot it is taken from).
+    void FinishTaking();
+    void TakeFetched();
+    void DiscardStep();
+    // List3 shows rows that answer nothing: those read so far, or the last fetch's while the
+    // new one is taken in.
+    bool RowsOutOfUse() const { return ShowingReadSoFar || (Taking && !Taking->switched); }
 
     mailclient::MailSession MAPISession1;
     mailclient::MailMessages MAPIMessages1;

@@ -84,7 +84,7 @@ void Form22::RunCommand2(int index)
 
 qint32 Form22::SelectedMessage() const
 {
-    if (ShowingReadSoFar)
+    if (RowsOutOfUse())
         return -1;
     const QModelIndex current = List3->currentIndex();
     if (!current.isValid() || !List3->selectionModel()->isSelected(current))

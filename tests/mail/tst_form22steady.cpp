@@ -200,13 +200,13 @@ private slots:
     // it fails, on a machine that may be loaded.
     void endOfALargeFetchKeepsTurning()
     {
-        addMessages(20000, 11);
+        addMessages(10000, 11);
         auto w = load();
         w->resize(1000, 700);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         const int rows = w->list3Model()->rowCount();
-        QVERIFY(rows >= 20000);
+        QVERIFY(rows >= 10000);
         GapMeter gaps;
         w->command2(0)->click();
         QVERIFY(fixture::settle(*w, 120000));

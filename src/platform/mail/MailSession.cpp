@@ -192,7 +192,12 @@ void MailMessages::FetchInBackground(std::function<void(qint64, qint64)> progres
                     return;
                 fetchControl_.reset();
                 if (fresh) {
-                    // The old snapshot's readers end with it.
+                    // The old snapshot is let go of on the fetch's thread (a large one takes a
+                    // while to free); its readers end with it.
+                    if (inbox_) {
+                        std::shared_ptr<mailcore::Inbox> old(inbox_.release());
+                        worker().post([old]() mutable { old.reset(); });
+                    }
                     inbox_ = std::make_unique<mailcore::Inbox>(std::move(*fresh));
                     ++generation_;
                     msgIndex_ = 0;
