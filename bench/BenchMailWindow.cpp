@@ -1,8 +1,9 @@
 // The mail window's workloads: its load over a book and a generated Maildir (records, fetch,
 // lists) with its peak memory, beside a sparse 1 GB message and beside messages of millions of
 // parts or levels and beside messages that take the mail readers to their memory limit (the
-// readers' memory reported apart), the filter changes, the sender list, the address-book list's
-// order change and the recipients of "全員" built into the boxes.
+// readers' memory reported apart), the longest event-loop gap of a fetch of 100,000 small
+// messages through its end, the filter changes, the sender list, the address-book list's order
+// change and the recipients of "全員" built into the boxes.
 
 #include "BenchCommon.h"
 #include "BenchMailBaseline.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStringListModel>
 
@@ -588,6 +590,83 @@ QList<Result> runSlow(const Options& o, int n)
     return {r};
 }
 
+// The window shown over n records, a fetch of n small messages (100,000 at 100,000 records: a
+// few lines of text, no attachment) started by a press of "再受信", and the list made whole.
+// Reports the time from the press until the list and the sender list are whole, and the
+// longest the event loop went without turning from the press until 1 s after that (the largest
+// of the runs). Bar: 0.1 s for the longest gap.
+QList<Result> runLoadEnd(const Options& o, int n)
+{
+    const QString name = QStringLiteral("mailwin-load-end");
+    if (!wanted(o, name))
+        return {};
+    static ui::ScriptedDialogs dialogs;
+    ui::ScopedDialogs scope(&dialogs);
+    ensureBook(o, n);
+    const QString book = bookPath(o, n);
+    const int messages = n;
+    const QString folder = QDir(o.work).filePath(QStringLiteral("maildir%1-small").arg(messages));
+    if (!QFileInfo::exists(folder + QStringLiteral("/done"))) {
+        QDir(folder).removeRecursively();
+        maildirmaker::Options m;
+        m.seed = 42;
+        m.count = messages;
+        m.attachmentShare = 0;
+        m.bodyBytes = 300;
+        maildirmaker::makeMaildir(QFile::encodeName(folder).toStdString(), m);
+        QFile(folder + QStringLiteral("/done")).open(QIODevice::WriteOnly);
+    }
+    // The window is loaded beside an empty Maildir, so that only the press reads the large one.
+    const QString empty = QDir(o.work).filePath(QStringLiteral("maildir-empty"));
+    for (const char* sub : {"cur", "new", "tmp"})
+        QDir().mkpath(empty + QLatin1Char('/') + QLatin1String(sub));
+    openShared(book);
+    QList<double> gaps, wholes;
+    Result r{name, n};
+    for (int run = 0; run < o.runs; ++run) {
+        qputenv("MAILDIR", QFile::encodeName(empty));
+        Form22 w;
+        loadWindow(w);
+        w.resize(1200, 800);
+        w.show();
+        QApplication::processEvents();
+        qputenv("MAILDIR", QFile::encodeName(folder));
+        qint64 longest = 0;
+        QElapsedTimer sinceTurn;
+        QTimer beat;
+        beat.setInterval(1);
+        QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, sinceTurn.restart()); });
+        QElapsedTimer clock;
+        clock.start();
+        sinceTurn.start();
+        beat.start();
+        w.command2(0)->click();
+        while (!w.mailIdle() || w.list3Model()->rowCount() == 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const double whole = clock.elapsed() / 1000.0;
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        longest = std::max(longest, sinceTurn.elapsed());
+        gaps << longest / 1000.0;
+        // Messages the maker made damaged may be left out: most must be there.
+        if (w.list3Model()->rowCount() < messages * 9 / 10 || w.senderCount() == 0)
+            std::fprintf(stderr, "%s: %d messages listed, %d senders\n", qPrintable(name), w.list3Model()->rowCount(),
+                         int(w.senderCount()));
+        wholes << whole;
+    }
+    std::sort(wholes.begin(), wholes.end());
+    r.median = wholes.isEmpty() ? 0.0 : wholes[wholes.size() / 2];
+    std::sort(gaps.begin(), gaps.end());
+    r.longest = gaps.isEmpty() ? 0.0 : gaps.last();
+    std::fprintf(stderr, "%s: %d messages listed in %.2f s after the press; longest event-loop gap %.3f s (bar 0.1 s)\n",
+                 qPrintable(name), messages, r.median, r.longest);
+    if (r.longest >= 0.1)
+        std::fprintf(stderr, "%s: OVER A BAR\n", qPrintable(name));
+    return {r};
+}
+
 } // namespace
 
 // Sizes at or above 100,000 records run the bars' Maildir of 10,000 messages.
@@ -599,6 +678,7 @@ static RegisterGroup g(QStringLiteral("mailwin"), [](const Options& o) {
         out << runHostile(o, size);
         out << runReadersBounded(o, size);
         out << runSlow(o, size);
+        out << runLoadEnd(o, size);
     }
     return out;
 });

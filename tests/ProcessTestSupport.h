@@ -8,11 +8,23 @@
 
 #include <cstring>
 
-// Sets an environment variable for the scope, restoring its absence after.
+// Sets an environment variable for the scope, restoring what it was after (its value, or its
+// absence).
 struct ScopedEnv {
     QByteArray name;
-    ScopedEnv(const char* n, const QByteArray& value) : name(n) { qputenv(n, value); }
-    ~ScopedEnv() { qunsetenv(name.constData()); }
+    bool wasSet;
+    QByteArray previous;
+    ScopedEnv(const char* n, const QByteArray& value) : name(n), wasSet(qEnvironmentVariableIsSet(n)), previous(qgetenv(n))
+    {
+        qputenv(n, value);
+    }
+    ~ScopedEnv()
+    {
+        if (wasSet)
+            qputenv(name.constData(), previous);
+        else
+            qunsetenv(name.constData());
+    }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 };

@@ -185,6 +185,27 @@ QWidget* Form22::BuildSendTab()
                        static_cast<QWidget*>(Command3[3]), static_cast<QWidget*>(Command3[1]),
                        static_cast<QWidget*>(Command3[0])})
         left->addWidget(w);
+    // How far the sending is, with a way to stop it; shown only while it runs.
+    SendProgress = new QWidget;
+    SendProgress->setObjectName(QStringLiteral("SendProgress"));
+    SendProgress->setAccessibleDescription(QStringLiteral("SendProgress"));
+    auto* sendRow = new QVBoxLayout(SendProgress);
+    sendRow->setContentsMargins(0, 0, 0, 0);
+    SendProgressLabel = new QLabel;
+    SendProgressLabel->setObjectName(QStringLiteral("SendProgressLabel"));
+    SendProgressLabel->setAccessibleDescription(QStringLiteral("SendProgressLabel"));
+    sendRow->addWidget(SendProgressLabel);
+    SendProgressCancel = new QPushButton(QStringLiteral("キャンセル"));
+    SendProgressCancel->setObjectName(QStringLiteral("SendProgressCancel"));
+    SendProgressCancel->setAccessibleName(QStringLiteral("キャンセル"));
+    SendProgressCancel->setAccessibleDescription(QStringLiteral("SendProgressCancel"));
+    sendRow->addWidget(SendProgressCancel);
+    connect(SendProgressCancel, &QPushButton::clicked, this, [this] {
+        if (Sending)
+            Sending->cancel();
+    });
+    SendProgress->hide();
+    left->addWidget(SendProgress);
     Option9[0] = Radio(QStringLiteral("；"), QStringLiteral("Option9"), 0);
     Option9[1] = Radio(QStringLiteral("，"), QStringLiteral("Option9"), 1);
     left->addWidget(Frame(QStringLiteral("区切文字"), {Option9[0], Option9[1]}, false));
@@ -642,6 +663,7 @@ void Form22::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    StopSendingOnClose();
     // A fetch still running ends here with its readers; nothing of it is shown.
     MAPIMessages1.CancelFetch();
     ClearSignOnFlag();

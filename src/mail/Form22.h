@@ -23,6 +23,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -75,7 +76,7 @@ public:
     void FetchFinished(const mailclient::MailError* error);
     // Stops the fetch or the CSV list that runs (the progress row's キャンセル).
     void CancelMailWork();
-    // No fetch, body read, attachment save or CSV list is under way.
+    // No fetch, body read, attachment save, CSV list or sending is under way.
     bool mailIdle() const;
     void FillReceivedMailList();
     void ShowReceivedMail(int row);
@@ -164,6 +165,11 @@ public:
     QListWidget* list4() const { return List4; }
     QListView* list5() const { return List5; }
     QScrollBar* hscroll1() const { return HScroll1; }
+    QWidget* sendProgress() const { return SendProgress; }
+    QLabel* sendProgressLabel() const { return SendProgressLabel; }
+    QPushButton* sendProgressCancel() const { return SendProgressCancel; }
+    // The sending that runs (nullptr when none).
+    const mail::SendRun* sending() const { return Sending && Sending->running() ? Sending.get() : nullptr; }
     QWidget* mailProgress() const { return MailProgress; }
     QLabel* mailProgressLabel() const { return MailProgressLabel; }
     QPushButton* mailProgressCancel() const { return MailProgressCancel; }
@@ -192,13 +198,10 @@ private:
     void ConnectHandlers();
     void ReadOptions();
     int ChosenIndex(const QRadioButton* const* buttons, int count) const;
-    // The parts of every fetched message's line, made once per fetch.
-    void MakeMessageParts();
     void SetPreview(const mail::ReceivedMailParts& parts);
     void ClearPreview();
     int ChosenFilter() const;
-    // The address-book fields the filter "住所録登録者" searches, read once per use.
-    mail::AddressBookIndex ReadAddressBookIndex() const;
+
     // Runs a step and reports what it throws (number, line break, description); the window
     // goes on.
     void Guarded(const std::function<void()>& step);
@@ -213,6 +216,13 @@ private:
     QStringList AttachmentRows() const;
     mail::ComposeState ComposeBoxes() const;
     void RunCommand1(int index);
+    // "送信": the checks, then the messages handed to the mail program in the background.
+    void StartSending();
+    void ShowSendProgress(int done, int total);
+    void SendingEnded(const mail::SendRun* run);
+    // At close: no message more is handed over; the user is told what went.
+    void StopSendingOnClose();
+    std::unique_ptr<mail::SendRun> Sending;
     mail::TemplateContent TemplateArea() const;
     int SelectedTemplateLine() const;
     void ShowTemplate();
@@ -248,6 +258,7 @@ private:
         QString rawAddress;  // as the messages control gives it
         QString subject;
         bool bodyRead = false;  // parts.body holds the body column once read
+        QString failure;        // why its body could not be read, as the preview says it
     };
     // The body column of message m's line, asked of its reader when first wanted (the line is
     // built again when it comes).
@@ -283,8 +294,63 @@ private:
     // The body text of message m (at most 1 MB of it; *cut when there is more), "" with
     // *withheld says why a message's body is not read. A failure is reported once per fetch.
     QString ReadBody(qint32 m, bool* cut, mail::WithheldBody* withheld);
-    bool BodyReported = false;
+    // The preview of message m: its body, or why it is not shown.
+    QString PreviewOf(qint32 m, const QString& body, bool cut, mail::WithheldBody withheld) const;
+    // Notes why message m's body could not be read (its preview says so), then shows the box for
+    // the fetch's first such failure. Later ones open no box: the preview tells each.
+    void BodyFailed(qint32 m, const mailclient::MailError& e);
+    // Shows a failure box, never inside another of this window's boxes: the fetch's read
+    // failure is dropped then (it was noted in the window), a command's report waits for the
+    // box to close.
+    void ShowFailureBox(const std::function<void()>& show, bool waits);
+    bool BodyReported = false;  // set before the box is shown, so that nothing nests in it
+    bool FailureBoxOpen = false;
+    std::vector<std::function<void()>> BoxesWaiting;
     std::vector<FetchedMessage> Fetched;
+    // The parts of message m's line, read from the snapshot; the first failure kept in *failure.
+    FetchedMessage MessagePartsOf(qint32 m, std::optional<mailclient::MailError>* failure);
+    // The address-book fields the filter "住所録登録者" searches, read once per use.
+    mail::AddressBookIndex ReadAddressBookIndex(const std::vector<FetchedMessage>& messages) const;
+    // Whether the filter lists the message.
+    bool Listed(const FetchedMessage& f, int filter, const mail::AddressBookIndex* book) const;
+    // List3 filled with the rows of RowToMessage (its last entry a stop).
+    void ShowListedRows(int filter);
+
+    // A fetch's result taken into the window a slice an event-loop turn: the parts of the lines,
+    // the rows listed (then the list shown, the last fetch's messages let go of), the sender list.
+    struct TakenFetch {
+        qint32 count = 0;
+        qint32 next = 0;  // parts made
+        std::vector<FetchedMessage> fetched;
+        std::optional<mailclient::MailError> failure;
+        int filter = 0;
+        std::shared_ptr<mail::AddressBookIndex> book;  // filter 3
+        bool bookRead = false;
+        qint32 listedUpTo = 0;
+        std::vector<qint32> rows;
+        bool switched = false;  // Fetched and List3 hold the new fetch
+        qint32 sendersUpTo = 0;
+        mail::SenderCollector senders;
+        bool sendersTaken = false;
+        QStringList senderLines;
+    };
+    std::unique_ptr<TakenFetch> Taking;
+    quint64 TakingTurn = 0;
+    // The last fetch's messages and those listed while the fetch ran, let go of in slices.
+    std::vector<FetchedMessage> Discarded;
+    std::vector<std::shared_ptr<const mailcore::MessageInfo>> DiscardedInfos;
+    // The messages List3 shows while the fetch runs (the model keeps them too).
+    std::shared_ptr<std::vector<std::shared_ptr<const mailcore::MessageInfo>>> ShownSoFar;
+    void LetGoOfShownSoFar();
+    // One slice (all of it when `whole`) of taking the fetch in.
+    void TakeFetchStep(quint64 turn, bool whole);
+    // What is left of it, at once (a new fetch replaces the snapshot it is taken from).
+    void FinishTaking();
+    void TakeFetched();
+    void DiscardStep();
+    // List3 shows rows that answer nothing: those read so far, or the last fetch's while the
+    // new one is taken in.
+    bool RowsOutOfUse() const { return ShowingReadSoFar || (Taking && !Taking->switched); }
 
     mailclient::MailSession MAPISession1;
     mailclient::MailMessages MAPIMessages1;
@@ -322,6 +388,9 @@ private:
     QListWidget* List4 = nullptr;
     QListView* List5 = nullptr;
     QScrollBar* HScroll1 = nullptr;
+    QWidget* SendProgress = nullptr;
+    QLabel* SendProgressLabel = nullptr;
+    QPushButton* SendProgressCancel = nullptr;
     QWidget* MailProgress = nullptr;
     QLabel* MailProgressLabel = nullptr;
     QPushButton* MailProgressCancel = nullptr;

@@ -18,6 +18,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QPointer>
 #include <QTimer>
 
 using namespace Module1;
@@ -83,7 +84,7 @@ void Form22::RunCommand2(int index)
 
 qint32 Form22::SelectedMessage() const
 {
-    if (ShowingReadSoFar)
+    if (RowsOutOfUse())
         return -1;
     const QModelIndex current = List3->currentIndex();
     if (!current.isValid() || !List3->selectionModel()->isSelected(current))
@@ -267,7 +268,10 @@ void Form22::OpenAttachments()
         return;
     // One box for the files not opened: refused here, or failed when the desktop's program ended
     // (no program for the file's type).
-    auto report = std::make_shared<desktop::HandOverReport>([](const QList<desktop::Failure>& failures) {
+    QPointer<Form22> self(this);
+    auto report = std::make_shared<desktop::HandOverReport>([self](const QList<desktop::Failure>& failures) {
+        if (!self)
+            return;
         // A long list would outgrow the screen: the first ones are named, the rest counted.
         constexpr qsizetype kNamed = 20;
         QStringList problems;
@@ -276,7 +280,9 @@ void Form22::OpenAttachments()
         QString text = QStringLiteral("開けなかった添付ファイルがあります") + u'\n' + problems.join(u'\n');
         if (failures.size() > kNamed)
             text += QStringLiteral("\nほか ") + QString::number(failures.size() - kNamed) + QStringLiteral(" 件");
-        ui::dialogs().message(text, QStringLiteral("添付ファイルを開く"), ui::Icon::Exclamation);
+        // Never inside another box: it waits for one that is open to close.
+        self->ShowFailureBox([text] { ui::dialogs().message(text, QStringLiteral("添付ファイルを開く"), ui::Icon::Exclamation); },
+                             true);
     });
     // The files are written by the readers in the background, one after another; each is
     // opened as it is written, and the box comes once all have ended.

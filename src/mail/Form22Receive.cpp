@@ -18,11 +18,15 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStringListModel>
+#include <QPointer>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <climits>
+#include <iterator>
 #include <utility>
 
 using namespace Module1;
@@ -32,6 +36,12 @@ namespace {
 void Report(const mailclient::MailError& e)
 {
     ui::dialogs().message(e.text(), {}, ui::Icon::Exclamation);
+}
+
+// What the preview says of a message whose body could not be read.
+QString FailureText(const mailclient::MailError& e)
+{
+    return QStringLiteral("（本文を読み込めませんでした　%1 %2）").arg(e.number()).arg(e.description());
 }
 
 } // namespace
@@ -45,6 +55,7 @@ void Form22::FetchInbox()
 {
     if (ExportingCsv)
         return;  // the list being written stays as it is
+    FinishTaking();
     MAPIMessages1.setSessionID(MAPISession1.SessionID());
     MAPIMessages1.setFetchSorted(Option5[0]->isChecked());
     ReadSoFar.clear();  // of a fetch this one replaces
@@ -64,17 +75,87 @@ void Form22::FetchInbox()
 
 void Form22::FetchFinished(const mailclient::MailError* error)
 {
-    HideMailProgress();
     ReadSoFar.clear();
-    ShowingReadSoFar = false;
     if (error)
-        Report(*error);
-    MakeMessageParts();
-    FillReceivedMailList();
-    // An empty list previews nothing: message 0 would not be one of its rows.
-    if (List3Model->rowCount() > 0)
-        ShowReceivedMail(0);
-    BuildSenderList();
+        ShowFailureBox([e = *error] { Report(e); }, true);
+    // What the window makes of the new snapshot (the lines' parts, the list, the sender list) is
+    // made a slice an event-loop turn, so that a large fetch does not hold the window at its end.
+    // The progress row stays until it is whole.
+    Taking = std::make_unique<TakenFetch>();
+    Taking->count = MAPIMessages1.inbox() ? MAPIMessages1.MsgCount() : 0;
+    Taking->fetched.reserve(size_t(Taking->count));
+    Taking->filter = ChosenFilter();
+    if (Taking->filter == 3)
+        Taking->book = std::make_shared<mail::AddressBookIndex>();
+    const quint64 turn = ++TakingTurn;
+    TakeFetchStep(turn, false);
+}
+
+void Form22::TakeFetchStep(quint64 turn, bool whole)
+{
+    if (turn != TakingTurn || !Taking)
+        return;
+    TakenFetch& t = *Taking;
+    // A slice is a few milliseconds of work; a chunk is the work between looks at the clock.
+    constexpr qint64 kSliceMs = 10;
+    constexpr qint32 kChunk = 256;
+    QElapsedTimer clock;
+    clock.start();
+    const auto more = [&] { return whole || clock.elapsed() < kSliceMs; };
+    const auto later = [&] { QTimer::singleShot(0, this, [this, turn] { TakeFetchStep(turn, false); }); };
+
+    // The parts of every message's line, read once from the snapshot.
+    while (t.next < t.count && more()) {
+        for (const qint32 end = std::min(t.count, t.next + kChunk); t.next < end; ++t.next)
+            t.fetched.push_back(MessagePartsOf(t.next, &t.failure));
+    }
+    if (t.next < t.count)
+        return later();
+    if (t.filter == 3 && !t.bookRead) {
+        *t.book = ReadAddressBookIndex(t.fetched);
+        t.bookRead = true;
+        if (!more())
+            return later();
+    }
+    // The rows the chosen filter lists.
+    if (!t.switched) {
+        while (t.listedUpTo < t.count && more()) {
+            for (const qint32 end = std::min(t.count, t.listedUpTo + kChunk); t.listedUpTo < end; ++t.listedUpTo)
+                if (Listed(t.fetched[size_t(t.listedUpTo)], t.filter, t.book.get()))
+                    t.rows.push_back(t.listedUpTo);
+        }
+        if (t.listedUpTo < t.count)
+            return later();
+        // The list's messages and rows replaced at once, and shown.
+        TakeFetched();
+        if (!more())
+            return later();
+    }
+    // The sender list, message by message.
+    while (t.sendersUpTo < t.count && more()) {
+        for (const qint32 end = std::min(t.count, t.sendersUpTo + kChunk); t.sendersUpTo < end; ++t.sendersUpTo) {
+            const FetchedMessage& f = Fetched[size_t(t.sendersUpTo)];
+            if (t.filter != 3 || t.book->contains(f.parts.address))
+                t.senders.add(mail::SenderMessage{f.dateText, f.displayName, f.rawAddress});
+        }
+    }
+    if (t.sendersUpTo < t.count)
+        return later();
+    if (!t.sendersTaken) {
+        Senders = t.senders.take();
+        t.sendersTaken = true;
+        t.senderLines.reserve(Senders.size());
+    }
+    while (t.senderLines.size() < Senders.size() && more()) {
+        for (const qsizetype end = std::min(Senders.size(), t.senderLines.size() + kChunk); t.senderLines.size() < end;)
+            t.senderLines << mail::SenderLine(int(t.senderLines.size()), Senders[t.senderLines.size()]);
+    }
+    if (t.senderLines.size() < Senders.size())
+        return later();
+    List5Model->setStringList(t.senderLines);
+
+    const std::unique_ptr<TakenFetch> taken = std::move(Taking);
+    HideMailProgress();
     BuildRecipients();
     const int rows = List3Model->rowCount();
     if (SelectLastAfterFetch && rows > 0) {
@@ -82,6 +163,73 @@ void Form22::FetchFinished(const mailclient::MailError* error)
         setList3Index(rows - 1);
     }
     SelectLastAfterFetch = false;
+    if (taken->failure) {
+        // One box per fetch, not one per unreadable message.
+        BodyReported = true;
+        QTimer::singleShot(0, this, [this, e = *taken->failure] { ShowFailureBox([e] { Report(e); }, false); });
+    }
+}
+
+void Form22::FinishTaking()
+{
+    if (Taking)
+        TakeFetchStep(TakingTurn, true);
+}
+
+void Form22::TakeFetched()
+{
+    TakenFetch& t = *Taking;
+    t.switched = true;
+    // The last fetch's messages are let go of in slices too.
+    if (Discarded.empty())
+        Discarded = std::move(Fetched);
+    else
+        std::move(Fetched.begin(), Fetched.end(), std::back_inserter(Discarded));
+    Fetched = std::move(t.fetched);
+    QTimer::singleShot(0, this, [this] { DiscardStep(); });
+    BodiesAsked.clear();
+    BodyBatch.clear();
+    DeletesPending.clear();
+    PreviewMessage = -1;
+    PendingReply = -1;
+    BodyReported = false;
+    MAPIMessages1.setMsgIndex(0);
+    ShowingReadSoFar = false;
+    RowToMessage = std::move(t.rows);
+    RowToMessage.push_back(0);
+    ShowListedRows(t.filter);
+    LetGoOfShownSoFar();
+    // An empty list previews nothing: message 0 would not be one of its rows.
+    if (List3Model->rowCount() > 0)
+        ShowReceivedMail(0);
+}
+
+void Form22::LetGoOfShownSoFar()
+{
+    // The list no longer shows them: this holds the last references.
+    if (!ShownSoFar)
+        return;
+    std::vector<std::shared_ptr<const mailcore::MessageInfo>> infos = std::move(*ShownSoFar);
+    ShownSoFar.reset();
+    if (DiscardedInfos.empty())
+        DiscardedInfos = std::move(infos);
+    else
+        std::move(infos.begin(), infos.end(), std::back_inserter(DiscardedInfos));
+    QTimer::singleShot(0, this, [this] { DiscardStep(); });
+}
+
+void Form22::DiscardStep()
+{
+    constexpr size_t kSlice = 4096;
+    Discarded.erase(Discarded.end() - std::ptrdiff_t(std::min(kSlice, Discarded.size())), Discarded.end());
+    DiscardedInfos.erase(DiscardedInfos.end() - std::ptrdiff_t(std::min(kSlice, DiscardedInfos.size())),
+                         DiscardedInfos.end());
+    if (!Discarded.empty() || !DiscardedInfos.empty()) {
+        QTimer::singleShot(0, this, [this] { DiscardStep(); });
+        return;
+    }
+    Discarded.shrink_to_fit();
+    DiscardedInfos.shrink_to_fit();
 }
 
 void Form22::ShowFetchProgress(qint64 done, qint64 total)
@@ -130,6 +278,10 @@ void Form22::CancelMailWork()
         CsvCancelled = true;
         return;
     }
+    // The fetch has ended and its list is being made: that takes a moment, and the last fetch
+    // is gone.
+    if (Taking)
+        return;
     MAPIMessages1.CancelFetch();
     HideMailProgress();
     ReadSoFar.clear();
@@ -137,6 +289,7 @@ void Form22::CancelMailWork()
         // The last fetch is listed again, as it was.
         ShowingReadSoFar = false;
         FillReceivedMailList();
+        LetGoOfShownSoFar();
     }
 }
 
@@ -150,15 +303,21 @@ void Form22::ShowReadSoFar()
     if (ChosenFilter() != 0)
         return;
     const bool sorted = MAPIMessages1.FetchSorted();
+    const size_t before = ReadSoFar.size();
     for (mailcore::MessageInfo& m : read) {
         ReadMessage r;
         r.order = sorted ? (m.hasDate ? m.receivedTime : LLONG_MIN) : (m.folder == "cur" ? 0 : 1);
         r.info = std::make_shared<const mailcore::MessageInfo>(std::move(m));
         ReadSoFar.push_back(std::move(r));
     }
-    std::stable_sort(ReadSoFar.begin(), ReadSoFar.end(), [](const ReadMessage& a, const ReadMessage& b) {
+    // The new ones sorted, then merged into those listed before: a turn costs the list's length,
+    // not a sort of all of it.
+    const auto earlier = [](const ReadMessage& a, const ReadMessage& b) {
         return a.order != b.order ? a.order < b.order : a.info->fileName < b.info->fileName;
-    });
+    };
+    const auto middle = ReadSoFar.begin() + std::ptrdiff_t(before);
+    std::stable_sort(middle, ReadSoFar.end(), earlier);
+    std::inplace_merge(ReadSoFar.begin(), middle, ReadSoFar.end(), earlier);
     // The rows so far stand in the list; they answer nothing until the list is whole. The model
     // keeps the messages it shows (shared, not copied) and builds a line when it is first shown,
     // as for the whole list; the view keeps where it was scrolled to.
@@ -169,6 +328,7 @@ void Form22::ShowReadSoFar()
     QScrollBar* down = List3->verticalScrollBar();
     const int at = down->value();
     ShowingReadSoFar = true;
+    ShownSoFar = shown;
     List3Model->fill(int(shown->size()), [shown](int row) {
         if (row < 0 || size_t(row) >= shown->size())
             return QString();
@@ -185,43 +345,75 @@ void Form22::ShowReadSoFar()
 
 bool Form22::mailIdle() const
 {
-    return MAPIMessages1.Idle() && !ExportingCsv && BodyBatch.isEmpty();
+    return MAPIMessages1.Idle() && !Taking && !ExportingCsv && BodyBatch.isEmpty() && !MAPIMessages1.Sending()
+           && !(Sending && Sending->running());
 }
 
-void Form22::MakeMessageParts()
+Form22::FetchedMessage Form22::MessagePartsOf(qint32 m, std::optional<mailclient::MailError>* failure)
 {
-    Fetched.clear();
-    BodiesAsked.clear();
-    BodyBatch.clear();
-    DeletesPending.clear();
-    PreviewMessage = -1;
-    PendingReply = -1;
-    BodyReported = false;
-    const qint32 count = MAPIMessages1.inbox() ? MAPIMessages1.MsgCount() : 0;
-    Fetched.reserve(size_t(count));
-    bool reported = false;  // one box per fetch, not one per unreadable message
-    for (qint32 m = 0; m < count; ++m) {
-        FetchedMessage f;
-        try {
-            MAPIMessages1.setMsgIndex(m);
-            f.dateText = MAPIMessages1.MsgDateReceived();
-            f.displayName = MAPIMessages1.MsgOrigDisplayName();
-            f.rawAddress = MAPIMessages1.MsgOrigAddress();
-            f.subject = MAPIMessages1.MsgSubject();
-            const bool read = MAPIMessages1.MsgRead();
-            const qint32 attachments = MAPIMessages1.AttachmentCount();
-            f.parts = mail::MakeReceivedMailParts(f.dateText, read, attachments, f.displayName, f.subject, {},
-                                                  f.rawAddress);
-        } catch (const mailclient::MailError& e) {
-            if (!reported)
-                Report(e);
-            reported = true;
-            f.parts = mail::MakeReceivedMailParts({}, true, 0, {}, {}, {}, {});
-            f.bodyRead = true;
-        }
-        Fetched.push_back(std::move(f));
+    FetchedMessage f;
+    try {
+        MAPIMessages1.setMsgIndex(m);
+        f.dateText = MAPIMessages1.MsgDateReceived();
+        f.displayName = MAPIMessages1.MsgOrigDisplayName();
+        f.rawAddress = MAPIMessages1.MsgOrigAddress();
+        f.subject = MAPIMessages1.MsgSubject();
+        const bool read = MAPIMessages1.MsgRead();
+        const qint32 attachments = MAPIMessages1.AttachmentCount();
+        f.parts = mail::MakeReceivedMailParts(f.dateText, read, attachments, f.displayName, f.subject, {}, f.rawAddress);
+    } catch (const mailclient::MailError& e) {
+        // One box per fetch, not one per unreadable message: the first is kept for it.
+        if (!*failure)
+            *failure = e;
+        f.parts = mail::MakeReceivedMailParts({}, true, 0, {}, {}, {}, {});
+        f.bodyRead = true;
+        f.failure = FailureText(e);
     }
-    MAPIMessages1.setMsgIndex(0);
+    return f;
+}
+
+void Form22::ShowFailureBox(const std::function<void()>& show, bool waits)
+{
+    if (FailureBoxOpen) {
+        if (waits)
+            BoxesWaiting.push_back(show);
+        return;
+    }
+    // The box turns the event loop: what arrives meanwhile (bodies of the rows being read) must
+    // not open another inside it.
+    QPointer<Form22> self(this);
+    FailureBoxOpen = true;
+    show();
+    if (!self)
+        return;
+    FailureBoxOpen = false;
+    if (!BoxesWaiting.empty()) {
+        const std::function<void()> next = BoxesWaiting.front();
+        BoxesWaiting.erase(BoxesWaiting.begin());
+        QTimer::singleShot(0, this, [this, next] { ShowFailureBox(next, true); });
+    }
+}
+
+void Form22::BodyFailed(qint32 m, const mailclient::MailError& e)
+{
+    if (m >= 0 && size_t(m) < Fetched.size()) {
+        Fetched[size_t(m)].failure = FailureText(e);
+        if (PreviewMessage == m)
+            Text6->setPlainText(Fetched[size_t(m)].failure);
+    }
+    // Noted before the box is shown: failures that come while it is open are told in the window.
+    // The box comes from the event loop, not from inside the line or preview that asked.
+    if (BodyReported)
+        return;
+    BodyReported = true;
+    QTimer::singleShot(0, this, [this, e] { ShowFailureBox([e] { Report(e); }, false); });
+}
+
+QString Form22::PreviewOf(qint32 m, const QString& body, bool cut, mail::WithheldBody withheld) const
+{
+    if (m >= 0 && size_t(m) < Fetched.size() && !Fetched[size_t(m)].failure.isEmpty() && body.isEmpty())
+        return Fetched[size_t(m)].failure;
+    return mail::PreviewText(body, cut, withheld);
 }
 
 QString Form22::ReadBody(qint32 m, bool* cut, mail::WithheldBody* withheld)
@@ -248,9 +440,7 @@ QString Form22::ReadBody(qint32 m, bool* cut, mail::WithheldBody* withheld)
         return body;
     } catch (const mailclient::MailError& e) {
         // One box per fetch, not one per unreadable message.
-        if (!BodyReported)
-            Report(e);
-        BodyReported = true;
+        BodyFailed(m, e);
         return {};
     }
 }
@@ -258,7 +448,7 @@ QString Form22::ReadBody(qint32 m, bool* cut, mail::WithheldBody* withheld)
 const QString& Form22::BodyPart(qint32 m)
 {
     FetchedMessage& f = Fetched[size_t(m)];
-    if (!f.bodyRead) {
+    if (!f.bodyRead && !RowsOutOfUse()) {
         if (BodyAvailable(m)) {
             f.bodyRead = true;
             bool cut = false;
@@ -300,45 +490,47 @@ void Form22::RequestBody(qint32 m)
 void Form22::BodyArrived(qint32 m, const mailclient::MailError* error)
 {
     BodiesAsked.erase(m);
-
-    if (m < 0 || size_t(m) >= Fetched.size())
+    // Asked of the new snapshot while the list still holds the last fetch's messages: the row
+    // asks again once it is the new fetch's.
+    if (m < 0 || size_t(m) >= Fetched.size() || (Taking && !Taking->switched))
         return;
     FetchedMessage& f = Fetched[size_t(m)];
     f.bodyRead = true;
     bool cut = false;
     mail::WithheldBody withheld = mail::WithheldBody::None;
     QString body;
-    if (error) {
-        // One box per fetch, not one per unreadable message.
-        if (!BodyReported)
-            Report(*error);
-        BodyReported = true;
-    } else {
+    if (!error) {
+        f.failure.clear();
         body = ReadBody(m, &cut, &withheld);
     }
     f.parts.body = mail::BodyPreview(body);
     // The rows that show the message are built again.
-    const auto at = std::lower_bound(RowToMessage.begin(), RowToMessage.begin() + List3Model->rowCount(), m);
-    if (at != RowToMessage.begin() + List3Model->rowCount() && *at == m)
-        List3Model->rebuild(int(at - RowToMessage.begin()));
-    if (PreviewMessage == m)
-        Text6->setPlainText(mail::PreviewText(body, cut, withheld));
+    if (!ShowingReadSoFar) {
+        const auto at = std::lower_bound(RowToMessage.begin(), RowToMessage.begin() + List3Model->rowCount(), m);
+        if (at != RowToMessage.begin() + List3Model->rowCount() && *at == m)
+            List3Model->rebuild(int(at - RowToMessage.begin()));
+    }
+    if (PreviewMessage == m && !error)
+        Text6->setPlainText(PreviewOf(m, body, cut, withheld));
     if (PendingReply == m) {
         PendingReply = -1;
         if (!error)
             ReplyWith(m);
     }
+    // Last: the box turns the event loop, and the window has noted the failure before it.
+    if (error)
+        BodyFailed(m, *error);
 }
 
-mail::AddressBookIndex Form22::ReadAddressBookIndex() const
+mail::AddressBookIndex Form22::ReadAddressBookIndex(const std::vector<FetchedMessage>& messages) const
 {
     if (!PersonRs.isOpen())
         return {};
     try {
         mail::AddressBookIndex index(PersonRs.readColumns({QStringLiteral("Eメール"), QStringLiteral("携帯Eメール")}));
         QStringList addresses;
-        addresses.reserve(qsizetype(Fetched.size()));
-        for (const FetchedMessage& f : Fetched)
+        addresses.reserve(qsizetype(messages.size()));
+        for (const FetchedMessage& f : messages)
             addresses << f.parts.address;
         addresses.removeDuplicates();
         index.prepare(addresses);
@@ -349,37 +541,45 @@ mail::AddressBookIndex Form22::ReadAddressBookIndex() const
     }
 }
 
+bool Form22::Listed(const FetchedMessage& f, int filter, const mail::AddressBookIndex* book) const
+{
+    switch (filter) {
+    case 1:
+        return f.rawAddress == SenderFilter;
+    case 2:
+        return f.subject.contains(SubjectFilter, Qt::CaseInsensitive);
+    case 3:
+        return book && book->contains(f.parts.address);
+    default:
+        return true;
+    }
+}
+
 void Form22::FillReceivedMailList()
 {
+    // A fetch being taken in is taken in whole first: the list is made of it.
+    FinishTaking();
     const int filter = ChosenFilter();
     const qint32 count = qint32(Fetched.size());
     RowToMessage.assign(size_t(count) + 1, 0);
     mail::AddressBookIndex book;
     if (filter == 3)
-        book = ReadAddressBookIndex();
+        book = ReadAddressBookIndex(Fetched);
 
     qint32 rows = 0;
     for (qint32 m = 0; m < count; ++m) {
-        const FetchedMessage& f = Fetched[size_t(m)];
-        bool listed = true;
-        switch (filter) {
-        case 1:
-            listed = f.rawAddress == SenderFilter;
-            break;
-        case 2:
-            listed = f.subject.contains(SubjectFilter, Qt::CaseInsensitive);
-            break;
-        case 3:
-            listed = book.contains(f.parts.address);
-            break;
-        default:
-            break;
-        }
-        if (!listed)
+        if (!Listed(Fetched[size_t(m)], filter, &book))
             continue;
         RowToMessage[size_t(rows)] = m;
         ++rows;
     }
+    RowToMessage.resize(size_t(rows) + 1);
+    ShowListedRows(filter);
+}
+
+void Form22::ShowListedRows(int filter)
+{
+    const int rows = int(RowToMessage.size()) - 1;
     const bool subjectFilter = filter == 2;
     // The subject and body columns start one cell further left without the space.
     const mail::ReceivedMailColumnStarts at = mail::ReceivedMailColumns(subjectFilter);
@@ -409,7 +609,7 @@ void Form22::ClearPreview()
 
 void Form22::ShowReceivedMail(int row)
 {
-    if (ShowingReadSoFar)
+    if (RowsOutOfUse())
         return;  // rows of a fetch not whole yet
     MAPIMessages1.setSessionID(MAPISession1.SessionID());
     ClearPreview();
@@ -438,7 +638,7 @@ void Form22::ShowReceivedMail(int row)
     bool cut = false;
     mail::WithheldBody withheld = mail::WithheldBody::None;
     const QString body = ReadBody(m, &cut, &withheld);
-    Text6->setPlainText(mail::PreviewText(body, cut, withheld));
+    Text6->setPlainText(PreviewOf(m, body, cut, withheld));
 }
 
 int Form22::list3Index() const
@@ -463,7 +663,7 @@ int Form22::list5Index() const
 
 void Form22::List3_Click()
 {
-    if (ShowingReadSoFar)
+    if (RowsOutOfUse())
         return;
     const int row = list3Index();
     if (row < 0)
@@ -476,7 +676,7 @@ void Form22::List3_Click()
 
 void Form22::HScroll1_Change()
 {
-    if (ShowingReadSoFar)
+    if (RowsOutOfUse())
         return;
     if (list3Index() < 0 || SyncingScroll)
         return;
@@ -563,10 +763,11 @@ void Form22::BuildSenderList()
     messages.reserve(qsizetype(Fetched.size()));
     for (const FetchedMessage& f : Fetched)
         messages << mail::SenderMessage{f.dateText, f.displayName, f.rawAddress};
+    FinishTaking();
     std::function<bool(int)> counts;
     mail::AddressBookIndex book;
     if (ChosenFilter() == 3) {
-        book = ReadAddressBookIndex();
+        book = ReadAddressBookIndex(Fetched);
         counts = [&](int m) { return book.contains(Fetched[size_t(m)].parts.address); };
     }
     Senders = mail::BuildSenders(messages, counts);

@@ -9,13 +9,17 @@
 #include "records/RecordListModel.h"
 #include "shell/Module1.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <vector>
 
@@ -161,8 +165,7 @@ void Form22::RunCommand1(int index)
 {
     switch (index) {
     case 0:
-        // One message per address; the boxes are read, never changed, so they keep the full texts.
-        mail::RunSendCommand(MAPIMessages1, MAPISession1.SessionID(), ComposeBoxes());
+        StartSending();
         break;
     case 1: {
         QStringList rows = AttachmentRows();
@@ -198,6 +201,61 @@ void Form22::RunCommand1(int index)
     default:
         break;
     }
+}
+
+void Form22::StartSending()
+{
+    if (Sending && Sending->running())
+        return;
+    // One message per address; the boxes are read, never changed, so they keep the full texts.
+    const mail::ComposeState state = ComposeBoxes();
+    if (!mail::CheckBeforeSending(state))
+        return;
+    // The mail program runs in the background, one message after another: the window goes on
+    // answering, says how far the sending is and offers to stop it.
+    Sending = std::make_unique<mail::SendRun>(
+        MAPIMessages1, MAPISession1.SessionID(), state, [this](int done, int total) { ShowSendProgress(done, total); },
+        [this](const mail::SendResult&) { SendingEnded(Sending.get()); });
+    Command1[0]->setEnabled(false);
+    ShowSendProgress(0, 0);
+    Sending->start();
+}
+
+void Form22::ShowSendProgress(int done, int total)
+{
+    SendProgressLabel->setText(total > 0 ? QStringLiteral("メールを送信しています　%1 / %2 通").arg(done).arg(total)
+                                         : QStringLiteral("メールを送信しています"));
+    SendProgress->show();
+}
+
+void Form22::SendingEnded(const mail::SendRun* run)
+{
+    const bool hadFocus = SendProgress->isAncestorOf(QApplication::focusWidget());
+    SendProgress->hide();
+    Command1[0]->setEnabled(true);
+    if (hadFocus)
+        Command1[0]->setFocus(Qt::OtherFocusReason);
+    // Gone once its last call has returned (unless a new sending has taken its place).
+    QTimer::singleShot(0, this, [this, run] {
+        if (Sending.get() == run && !Sending->running())
+            Sending.reset();
+    });
+}
+
+void Form22::StopSendingOnClose()
+{
+    if (!Sending || !Sending->running())
+        return;
+    // No message more is handed over, and nothing of this run comes back to the window. A
+    // message under way is left to its mail program, which ends, or is cut at its time limit,
+    // on the sending's own thread.
+    const std::unique_ptr<mail::SendRun> run = std::move(Sending);
+    const QString underWay = run->underWay();
+    const int sent = run->result().sent;
+    QString text = QStringLiteral("送信を中止しました。送信済み: %1 通").arg(sent) + mail::UncertainLine(run->result());
+    if (!underWay.isEmpty())
+        text += QStringLiteral("\n送信中のメール（%1）は、そのまま送信を続けます").arg(underWay);
+    ui::dialogs().message(text, QStringLiteral("メール送信"));
 }
 
 void Form22::FillTemplateList(int item)

@@ -6,6 +6,9 @@
 #include "platform/mail/MailSession.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <exception>
 
 namespace mail {
@@ -47,6 +50,13 @@ bool TransportUnavailable(const mailclient::MailError& e)
 void SendOneMessage(mailclient::MailMessages& m, qint32 sessionId, const QString& name, const QString& address,
                     const ComposeState& s)
 {
+    ComposeOneMessage(m, sessionId, name, address, s);
+    m.Send(false);
+}
+
+void ComposeOneMessage(mailclient::MailMessages& m, qint32 sessionId, const QString& name, const QString& address,
+                       const ComposeState& s)
+{
     m.setAddressResolveUI(false);
     m.setSessionID(sessionId);
     m.Compose();
@@ -67,43 +77,154 @@ void SendOneMessage(mailclient::MailMessages& m, qint32 sessionId, const QString
         m.setAttachmentPosition(i);
         m.setAttachmentPathName(s.attachments[i]);
     }
-    m.Send(false);
+}
+
+SendRun::SendRun(mailclient::MailMessages& m, qint32 sessionId, ComposeState state, Progress progress,
+                 Finished finished)
+    : messages_(m), sessionId_(sessionId), state_(std::move(state)), progress_(std::move(progress)),
+      finished_(std::move(finished)), alive_(std::make_shared<bool>(true))
+{
+}
+
+SendRun::~SendRun()
+{
+    *alive_ = false;
+}
+
+QString SendRun::underWay() const
+{
+    return inFlight_ && next_ < queue_.size() ? queue_[next_].address : QString();
+}
+
+void SendRun::start()
+{
+    running_ = true;
+    // The CC goes with every message: a refused one is told once, before anything is sent.
+    if (!state_.cc.isEmpty()) {
+        try {
+            mailcore::splitRecipients(state_.cc.toStdString());
+        } catch (const mailcore::MailError& e) {
+            QTimer::singleShot(0, [this, alive = alive_, e] {
+                if (*alive)
+                    stop(mailclient::MailError(e));
+            });
+            return;
+        }
+    }
+    queue_ = PairIndividually(state_.names, state_.addresses, state_.separator);
+    QTimer::singleShot(0, [this, alive = alive_] {
+        if (*alive)
+            sendNext();
+    });
+}
+
+void SendRun::cancel()
+{
+    cancelled_ = true;
+    if (running_ && !inFlight_)
+        QTimer::singleShot(0, [this, alive = alive_] {
+            if (*alive && running_ && !inFlight_)
+                end();
+        });
+}
+
+void SendRun::sendNext()
+{
+    if (progress_)
+        progress_(next_, int(queue_.size()));
+    if (cancelled_ || next_ >= queue_.size()) {
+        end();
+        return;
+    }
+    const OutgoingMessage& one = queue_[next_];
+    inFlight_ = true;
+    try {
+        ComposeOneMessage(messages_, sessionId_, one.name, one.address, state_);
+        messages_.SendInBackground([this, alive = alive_](const mailclient::MailError* error, bool taken) {
+            if (*alive)
+                handed(error, taken);
+        });
+    } catch (const mailclient::MailError& e) {
+        handed(&e, false);
+    }
+}
+
+void SendRun::handed(const mailclient::MailError* error, bool taken)
+{
+    inFlight_ = false;
+    const QString address = queue_[next_].address;
+    ++next_;
+    if (!error) {
+        ++result_.sent;
+    } else {
+        ++result_.failed;
+        if (taken)
+            result_.uncertain << address;
+        if (TransportUnavailable(*error)) {
+            stop(*error);
+            return;
+        }
+        ui::dialogs().message(error->text(), {}, ui::Icon::Exclamation);
+        if (!*alive_)
+            return;
+    }
+    sendNext();
+}
+
+// A line of the end's box naming the messages that may have gone ("" when none).
+QString UncertainLine(const SendResult& r)
+{
+    if (r.uncertain.isEmpty())
+        return {};
+    return QStringLiteral("\n時間内に終わらなかったため送信されたか分からないメール: %1 通（%2）")
+        .arg(r.uncertain.size())
+        .arg(r.uncertain.join(QStringLiteral("、")));
+}
+
+void SendRun::stop(const mailclient::MailError& e)
+{
+    result_.stopped = true;
+    const auto alive = alive_;
+    ui::dialogs().message(e.text() + QStringLiteral("\n\nメールを送信できないため中止しました。送信済み: %1 通").arg(result_.sent)
+                              + UncertainLine(result_),
+                          {}, ui::Icon::Exclamation);
+    if (*alive)
+        end();
+}
+
+void SendRun::end()
+{
+    if (!running_)
+        return;
+    running_ = false;
+    if (cancelled_ && !result_.stopped) {
+        result_.cancelled = next_ < queue_.size();
+        if (result_.cancelled) {
+            const auto alive = alive_;
+            ui::dialogs().message(QStringLiteral("送信を中止しました。送信済み: %1 通").arg(result_.sent) + UncertainLine(result_),
+                                  QStringLiteral("メール送信"));
+            if (!*alive)
+                return;
+        }
+    }
+    if (finished_)
+        finished_(result_);
 }
 
 SendResult SendMail(mailclient::MailMessages& m, qint32 sessionId, const ComposeState& s)
 {
-    SendResult r;
-    const auto stop = [&r](const mailclient::MailError& e) {
-        r.stopped = true;
-        ui::dialogs().message(e.text() + QStringLiteral("\n\nメールを送信できないため中止しました。送信済み: %1 通").arg(r.sent),
-                              {}, ui::Icon::Exclamation);
-    };
-    // The CC goes with every message: a refused one is told once, before anything is sent.
-    if (!s.cc.isEmpty()) {
-        try {
-            mailcore::splitRecipients(s.cc.toStdString());
-        } catch (const mailcore::MailError& e) {
-            stop(mailclient::MailError(e));
-            return r;
-        }
-    }
-    for (const OutgoingMessage& one : PairIndividually(s.names, s.addresses, s.separator)) {
-        try {
-            SendOneMessage(m, sessionId, one.name, one.address, s);
-            ++r.sent;
-        } catch (const mailclient::MailError& e) {
-            ++r.failed;
-            if (TransportUnavailable(e)) {
-                stop(e);
-                break;
-            }
-            ui::dialogs().message(e.text(), {}, ui::Icon::Exclamation);
-        } catch (const std::exception& e) {
-            ++r.failed;
-            ui::dialogs().message(QStringLiteral("0\n") + QString::fromUtf8(e.what()), {}, ui::Icon::Exclamation);
-        }
-    }
-    return r;
+    SendResult result;
+    QEventLoop loop;
+    bool ended = false;
+    SendRun run(m, sessionId, s, {}, [&](const SendResult& r) {
+        result = r;
+        ended = true;
+        loop.quit();
+    });
+    run.start();
+    if (!ended)
+        loop.exec();
+    return result;
 }
 
 bool RunSendCommand(mailclient::MailMessages& m, qint32 sessionId, const ComposeState& s, SendResult* result)

@@ -7,6 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "mail/Recipients.h"
+
+#include <functional>
+#include <memory>
+
 namespace mailclient {
 class MailMessages;
 class MailError;
@@ -33,12 +38,19 @@ struct SendResult {
     int sent = 0;
     int failed = 0;          // messages refused, each reported in a box of its own
     bool stopped = false;    // the transport could not be started: the rest was not tried
+    bool cancelled = false;  // the user stopped it: the rest was not tried
+    // Addresses whose mail program was cut at its time limit after it had taken the message:
+    // those may have gone (counted in failed, not in sent).
+    QStringList uncertain;
 };
 
 // True for an error after which no further message can go either: no open session, an
 // attachment missing or unreadable, or a mail program that could not be started or hung.
 bool TransportUnavailable(const mailclient::MailError& error);
 
+// Composes one message to the address text, ready to be sent; throws the mail client's MailError.
+void ComposeOneMessage(mailclient::MailMessages& messages, qint32 sessionId, const QString& name,
+                       const QString& address, const ComposeState& state);
 // Composes and sends one message to the address text; throws the mail client's MailError.
 void SendOneMessage(mailclient::MailMessages& messages, qint32 sessionId, const QString& name,
                     const QString& address, const ComposeState& state);
@@ -47,7 +59,57 @@ void SendOneMessage(mailclient::MailMessages& messages, qint32 sessionId, const 
 // A refused CC is told once and nothing is sent.
 // A refused message gets one box (number, line break, description, exclamation icon) and the
 // next address goes on; when the transport cannot be started the run ends after one box that
-// tells how many messages were sent.
+// tells how many messages were sent, and names apart a message that may have gone.
+//
+// The messages are handed to the mail program one after another on the messages control's
+// thread of sending (MailMessages::SendInBackground): the caller's thread goes on, told how far
+// it is, and the run may be stopped between messages.
+class SendRun {
+public:
+    using Progress = std::function<void(int done, int total)>;
+    using Finished = std::function<void(const SendResult& result)>;
+    SendRun(mailclient::MailMessages& messages, qint32 sessionId, ComposeState state, Progress progress,
+            Finished finished);
+    ~SendRun();
+    SendRun(const SendRun&) = delete;
+    SendRun& operator=(const SendRun&) = delete;
+
+    // Starts with the first message; `finished` comes once, never inside this call.
+    void start();
+    // The messages not handed over yet are not; the end is told when the one under way has ended
+    // ("送信を中止しました").
+    void cancel();
+    bool running() const { return running_; }
+    int total() const { return int(queue_.size()); }
+    int done() const { return next_; }
+    // The address of the message under way ("" when none).
+    QString underWay() const;
+    const SendResult& result() const { return result_; }
+
+private:
+    void sendNext();
+    void handed(const mailclient::MailError* error, bool taken);
+    void stop(const mailclient::MailError& e);
+    void end();
+
+    mailclient::MailMessages& messages_;
+    qint32 sessionId_;
+    ComposeState state_;
+    Progress progress_;
+    Finished finished_;
+    QList<OutgoingMessage> queue_;
+    int next_ = 0;       // messages handed over and answered
+    bool running_ = false;
+    bool inFlight_ = false;
+    bool cancelled_ = false;
+    SendResult result_;
+    std::shared_ptr<bool> alive_;
+};
+
+// The end box's line naming the messages that may have gone ("" when there are none).
+QString UncertainLine(const SendResult& result);
+
+// A SendRun waited for (its boxes shown as it goes): the result when it has ended.
 SendResult SendMail(mailclient::MailMessages& messages, qint32 sessionId, const ComposeState& state);
 
 // "送信": the checks, then SendMail. False when a check stopped it.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 using Module1::FitBytes;
 
@@ -243,32 +244,39 @@ QString SenderLine(int k, const MailSender& s)
     return line;
 }
 
+void SenderCollector::add(const SenderMessage& msg)
+{
+    const QString date = SenderDateText(msg.dateText);
+    const auto found = entryOf_.constFind(msg.address);
+    if (found != entryOf_.constEnd()) {
+        MailSender& s = senders_[*found];
+        s.LastDate = date;
+        ++s.MessageCount;
+        return;
+    }
+    MailSender s;
+    s.FirstDate = date;
+    s.LastDate = date;
+    s.MessageCount = 1;
+    s.SenderName = msg.displayName;
+    s.SenderAddress = msg.address;
+    entryOf_.insert(msg.address, senders_.size());
+    senders_ << s;
+}
+
+QList<MailSender> SenderCollector::take()
+{
+    entryOf_.clear();
+    return std::exchange(senders_, {});
+}
+
 QList<MailSender> BuildSenders(const QList<SenderMessage>& messages, const std::function<bool(int)>& counts)
 {
-    QList<MailSender> senders;
-    QHash<QString, qsizetype> entryOf;  // exact address to its entry: the first equal entry
-    for (qsizetype m = 0; m < messages.size(); ++m) {
-        if (counts && !counts(int(m)))
-            continue;
-        const SenderMessage& msg = messages[m];
-        const QString date = SenderDateText(msg.dateText);
-        const auto found = entryOf.constFind(msg.address);
-        if (found != entryOf.constEnd()) {
-            MailSender& s = senders[*found];
-            s.LastDate = date;
-            ++s.MessageCount;
-            continue;
-        }
-        MailSender s;
-        s.FirstDate = date;
-        s.LastDate = date;
-        s.MessageCount = 1;
-        s.SenderName = msg.displayName;
-        s.SenderAddress = msg.address;
-        entryOf.insert(msg.address, senders.size());
-        senders << s;
-    }
-    return senders;
+    SenderCollector collector;
+    for (qsizetype m = 0; m < messages.size(); ++m)
+        if (!counts || counts(int(m)))
+            collector.add(messages[m]);
+    return collector.take();
 }
 
 AddressBookIndex::AddressBookIndex(const QList<QVariantList>& rows)

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QSet>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -125,6 +126,16 @@ struct SenderMessage {
 // The sender table in the order of each sender's first message; only the messages that
 // `counts` admits (by index) are counted.
 QList<MailSender> BuildSenders(const QList<SenderMessage>& messages, const std::function<bool(int)>& counts);
+// The same table built a message at a time, so that a long list can be built in steps.
+class SenderCollector {
+public:
+    void add(const SenderMessage& message);
+    QList<MailSender> take();
+
+private:
+    QList<MailSender> senders_;
+    QHash<QString, qsizetype> entryOf_;  // exact address to its entry: the first equal entry
+};
 
 // ---- Senders found in the address book ----
 

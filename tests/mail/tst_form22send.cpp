@@ -230,6 +230,7 @@ private slots:
         w->text4()->setText(QStringLiteral("ご案内"));
         w->text5()->setPlainText(QStringLiteral("本文"));
         w->command1(0)->click();
+        QVERIFY(fixture::settle(*w));  // the mail program runs in the background
         QCOMPARE(transport.messages.size(), 300);
         const mailcore::SentMessage last = transport.sent(299);
         QCOMPARE(q(last.to.at(0)), QStringLiteral("user299@example.jp"));
@@ -260,6 +261,7 @@ private slots:
         w->text4()->setText(QStringLiteral("お見積りの件"));
         w->text5()->setPlainText(QStringLiteral("いつもお世話になっております。\n二行目"));
         w->command1(0)->click();
+        QVERIFY(fixture::settle(*w));  // the mail program runs in the background
 
         QCOMPARE(transport.messages.size(), 3);
         const QStringList to{QStringLiteral("old@example.jp"), QStringLiteral("taro@example.jp"), kHanakoMobile};
@@ -325,6 +327,7 @@ private slots:
         for (int a : answers)
             dialogs->queueAnswer(ui::Answer(a));
         w->command1(0)->click();
+        QVERIFY(fixture::settle(*w));  // the mail program runs in the background
         QCOMPARE(transport.messages.size(), sent);
         QCOMPARE(dialogs->shown().size(), boxes.size());
         for (int i = 0; i < boxes.size(); ++i)

@@ -296,7 +296,8 @@ public:
 // Pipes the message to sendmail: $SENDMAIL, else /usr/sbin/sendmail, read when sending, started
 // directly (no shell) with exactly the arguments "-t -oi", so that no address reaches its command
 // line. Waits at most `timeout`; a failure to start, a failing exit status (with the first lines
-// of its error output) or the time running out is a Failure.
+// of its error output) or the time running out is a Failure (CutAfterTaken when sendmail had
+// taken the whole message).
 class SendmailTransport : public Transport {
 public:
     explicit SendmailTransport(std::chrono::milliseconds timeout = std::chrono::seconds(60)) : timeout_(timeout) {}
@@ -307,9 +308,17 @@ private:
     std::chrono::milliseconds timeout_;
 };
 
+// A program cut at its time limit after it had read the whole of its input: what it was given
+// may have gone on (a mail may have been sent). Its text is that of any program out of time.
+class CutAfterTaken : public MailError {
+public:
+    using MailError::MailError;
+};
+
 // Runs a program with the arguments, the input on its standard input, within the time limit:
-// the exit status, or throws Failure when it cannot start or runs out of time. `errorOutput`
-// receives the start of its error output. The benchmark's baseline uses it too.
+// the exit status, or throws Failure when it cannot start or runs out of time (CutAfterTaken
+// when it had read all of the input). `errorOutput` receives the start of its error output.
+// The benchmark's baseline uses it too.
 int runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input,
                std::chrono::milliseconds timeout, std::string* errorOutput);
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -250,30 +252,59 @@ std::string defaultAttachmentRoot(const std::string& program)
 
 namespace {
 
+// Visits the names in new and then cur (hidden ones left out) until `visit` says to stop.
+template <class Visit>
+void visitMessageNames(const std::string& maildir, Visit&& visit)
+{
+    for (const char* folder : {"new", "cur"}) {
+        DIR* d = ::opendir((maildir + "/" + folder).c_str());
+        if (!d)
+            continue;
+        bool more = true;
+        while (more) {
+            const dirent* e = ::readdir(d);
+            if (!e)
+                break;
+            if (e->d_name[0] != '.')
+                more = visit(folder, e->d_name);
+        }
+        ::closedir(d);
+        if (!more)
+            return;
+    }
+}
+
 // The file of a message now: found by its unique name in new or cur. "" when gone.
 std::string locateIn(const std::string& maildir, const MessageInfo& m)
 {
     const std::string first = maildir + "/" + m.folder + "/" + m.fileName;
     if (exists(first))
         return first;
-    for (const char* folder : {"new", "cur"}) {
-        const std::string dir = maildir + "/" + folder;
-        DIR* d = ::opendir(dir.c_str());
-        if (!d)
-            continue;
-        std::string found;
-        while (const dirent* e = ::readdir(d)) {
-            if (e->d_name[0] != '.' && uniquePart(e->d_name) == m.uniqueName) {
-                found = dir + "/" + e->d_name;
-                break;
-            }
-        }
-        ::closedir(d);
-        if (!found.empty())
-            return found;
-    }
-    return {};
+    std::string found;
+    visitMessageNames(maildir, [&](const char* folder, const char* name) {
+        if (uniquePart(name) != m.uniqueName)
+            return true;
+        found = maildir + "/" + folder + "/" + name;
+        return false;
+    });
+    return found;
 }
+
+// Where each message of the Maildir is now, by its unique name: folder and file name.
+struct MessagePlaces {
+    std::unordered_map<std::string, std::pair<const char*, std::string>> byUnique;
+    bool listed = false;
+
+    void list(const std::string& maildir)
+    {
+        byUnique.clear();
+        visitMessageNames(maildir, [&](const char* folder, const char* name) {
+            byUnique[uniquePart(name)] = {folder, name};
+            return true;
+        });
+        listed = true;
+    }
+};
 
 std::string locateOrThrow(const std::string& maildir, const MessageInfo& m)
 {
@@ -316,9 +347,20 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
         std::string name;
     };
     std::vector<Entry> entries;
-    for (const char* folder : {"cur", "new"})
-        for (std::string& name : filesOf(maildir + "/" + folder))
-            entries.push_back({folder, std::move(name)});
+    {
+        // new is listed before cur: a message another program moves from new to cur while the
+        // two are listed is then in the second listing, not in neither. One listed in both is
+        // listed once, as it is in cur.
+        std::vector<std::string> fresh = filesOf(maildir + "/new");
+        std::unordered_set<std::string> inCur;
+        for (std::string& name : filesOf(maildir + "/cur")) {
+            inCur.insert(uniquePart(name));
+            entries.push_back({"cur", std::move(name)});
+        }
+        for (std::string& name : fresh)
+            if (!inCur.count(uniquePart(name)))
+                entries.push_back({"new", std::move(name)});
+    }
     if (control)
         control->total = entries.size();
     const std::atomic<bool>* cancel = control ? &control->cancel : nullptr;
@@ -369,6 +411,33 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
             ++lostWhole;
         finished(i);
     };
+    // Another program may rename a message (new to cur, its flags) after the listing: a file
+    // not found is looked for again by its unique name where the messages are now. The folders
+    // are listed once when the first file is missed, and the files missed that this listing
+    // does not find are looked for again all together, with one listing more, after the reading;
+    // so a fetch lists the folders at most three times, however many files go.
+    MessagePlaces places;
+    bool lastLook = false;       // a miss not found now is gone
+    std::vector<size_t> missed;  // to be looked for again after the reading
+    enum class Opened { Yes, Renamed, Unreadable, Gone, LookAgain };
+    const auto open = [&](size_t i, ReaderRequest& self) {
+        bool renamed = false;
+        while (true) {
+            bool gone = false;
+            if (addMessageFile(self, maildir + "/" + entries[i].folder + "/" + entries[i].name, &gone))
+                return renamed ? Opened::Renamed : Opened::Yes;
+            if (!gone)
+                return Opened::Unreadable;
+            if (!places.listed)
+                places.list(maildir);
+            const auto at = places.byUnique.find(uniquePart(entries[i].name));
+            if (at == places.byUnique.end() || (at->second.first == entries[i].folder && at->second.second == entries[i].name))
+                return lastLook ? Opened::Gone : Opened::LookAgain;
+            entries[i].folder = at->second.first;
+            entries[i].name = at->second.second;
+            renamed = true;
+        }
+    };
     // The file is opened just before its request goes out, and handed over; one gone since the
     // listing is not listed, one that cannot be read is damaged.
     const auto fileRequest = [&](char kind, size_t i, std::chrono::milliseconds budget) {
@@ -376,11 +445,20 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
         w.str(entries[i].name);
         ReaderRequest r(w.frame());
         r.budget = budget;
-        r.open = [&, i](ReaderRequest& self) {
-            bool gone = false;
-            if (addMessageFile(self, maildir + "/" + entries[i].folder + "/" + entries[i].name, &gone))
+        r.open = [&, i, kind](ReaderRequest& self) {
+            const Opened opened = open(i, self);
+            if (opened == Opened::Renamed) {
+                wire::Writer named(kind);
+                named.str(entries[i].name);
+                self.frame = named.frame();
+            }
+            if (opened == Opened::Yes || opened == Opened::Renamed)
                 return true;
-            found[i] = !gone;
+            if (opened == Opened::LookAgain) {
+                missed.push_back(i);
+                return false;
+            }
+            found[i] = opened == Opened::Unreadable;
             parsed[i] = MessageInfo();
             parsed[i].damaged = true;
             finished(i);
@@ -459,6 +537,25 @@ Inbox Inbox::fetch(const std::string& maildir, bool sorted, const std::string& a
                        [&](size_t k, const ReaderLoss& loss) {
                            spent[later[k]] += loss.spent;
                            lostReading(later[k], loss);
+                       }},
+                      plain))
+            throw Cancelled();
+    }
+
+    // The files missed that the first look did not find, looked for once more where the
+    // messages are now; those still not found are gone.
+    lastLook = true;
+    if (!missed.empty()) {
+        places.list(maildir);
+        std::sort(missed.begin(), missed.end());
+        std::vector<ReaderRequest> retry;
+        for (size_t i : missed)
+            retry.push_back(fileRequest('F', i, left(i)));
+        if (!pool.run(std::move(retry),
+                      {[&](size_t k, const std::string& payload) { return answer(missed[k], payload); },
+                       [&](size_t k, const ReaderLoss& loss) {
+                           spent[missed[k]] += loss.spent;
+                           lostReading(missed[k], loss);
                        }},
                       plain))
             throw Cancelled();

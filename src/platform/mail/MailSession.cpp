@@ -135,6 +135,9 @@ MailMessages::~MailMessages()
     }
     worker_.reset();
     bodyWorker_.reset();
+    // A run under way is left to end on its thread, at the latest at its transport's limit;
+    // those not started are not started.
+    sendWorker_.reset();
 }
 
 mailcore::MailWorker& MailMessages::worker()
@@ -189,7 +192,12 @@ void MailMessages::FetchInBackground(std::function<void(qint64, qint64)> progres
                     return;
                 fetchControl_.reset();
                 if (fresh) {
-                    // The old snapshot's readers end with it.
+                    // The old snapshot is let go of on the fetch's thread (a large one takes a
+                    // while to free); its readers end with it.
+                    if (inbox_) {
+                        std::shared_ptr<mailcore::Inbox> old(inbox_.release());
+                        worker().post([old]() mutable { old.reset(); });
+                    }
                     inbox_ = std::make_unique<mailcore::Inbox>(std::move(*fresh));
                     ++generation_;
                     msgIndex_ = 0;
@@ -611,6 +619,18 @@ void MailMessages::Send(bool dialog)
         outgoing_->active = false;
         return;
     }
+    const mailcore::OutgoingMessage m = outgoingMessage();
+    try {
+        const std::string bytes = mailcore::buildMessage(m);
+        transport().send(bytes);
+    } catch (const mailcore::MailError& e) {
+        throw MailError(e);
+    }
+    outgoing_->active = false;
+}
+
+mailcore::OutgoingMessage MailMessages::outgoingMessage()
+{
     Outgoing& o = composing();
     requireSession();
     mailcore::OutgoingMessage m;
@@ -623,13 +643,37 @@ void MailMessages::Send(bool dialog)
     m.cc = cc.join(QLatin1Char(';')).toStdString();
     for (const QString& a : std::as_const(o.attachments))
         m.attachments.push_back(a.toStdString());
-    try {
-        const std::string bytes = mailcore::buildMessage(m);
-        transport().send(bytes);
-    } catch (const mailcore::MailError& e) {
-        throw MailError(e);
-    }
-    o.active = false;
+    return m;
+}
+
+void MailMessages::SendInBackground(std::function<void(const MailError*, bool)> done)
+{
+    const mailcore::OutgoingMessage m = outgoingMessage();
+    // The composed message is handed over: sending it again would send it twice.
+    outgoing_->active = false;
+    if (!sendWorker_)
+        sendWorker_ = std::make_unique<mailcore::MailWorker>();
+    mailcore::Transport* t = &transport();
+    const auto gate = gate_;
+    ++sending_;
+    sendWorker_->post([this, m, t, gate, done] {
+        bool taken = false;
+        const std::optional<MailError> error = failureOf([&] {
+            // Attachments are read and the program waited for here, off the window's thread.
+            const std::string bytes = mailcore::buildMessage(m);
+            try {
+                t->send(bytes);
+            } catch (const mailcore::CutAfterTaken&) {
+                taken = true;
+                throw;
+            }
+        });
+        gate->deliver([this, error, taken, done] {
+            --sending_;
+            if (done)
+                done(error ? &*error : nullptr, taken);
+        });
+    });
 }
 
 // ---- Process-wide settings ----

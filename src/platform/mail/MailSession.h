@@ -176,6 +176,14 @@ public:
     // checks and a failing transport throw MailError, and nothing is sent then.
     // dialog true: see the top of this file.
     void Send(bool dialog);
+    // As Send(false), with the message built and handed to transport() on a thread of its own
+    // (one message at a time, in the order given): `done(error, taken)` then, on this thread,
+    // never inside the call. `taken`: the transport ran out of time after it had taken the
+    // whole message, which may have gone. Throws MailError as Send(false) does for what is
+    // checked before the message is built (nothing composed, no open session).
+    void SendInBackground(std::function<void(const MailError* error, bool taken)> done);
+    // Messages handed to SendInBackground whose done has not come yet.
+    bool Sending() const { return sending_ > 0; }
 
     // ---- Work the window does not wait for ----
     // Received mail is read on a thread of its own; what it gives comes back on this thread
@@ -245,6 +253,9 @@ private:
     std::shared_ptr<Gate> gate_;
     std::unique_ptr<mailcore::MailWorker> worker_;      // the fetch
     std::unique_ptr<mailcore::MailWorker> bodyWorker_;  // bodies and attachments
+    std::unique_ptr<mailcore::MailWorker> sendWorker_;  // the transport's runs
+    int sending_ = 0;
+    mailcore::OutgoingMessage outgoingMessage();
 };
 
 // Where saved attachments go: by default the program's cache folder; tests point it elsewhere.

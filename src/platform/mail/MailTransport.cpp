@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -123,6 +125,7 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
     std::string err;
     size_t written = 0;
     bool exited = false;
+    bool inputDone = false;  // all written and its end told (the socket kept, to see it read)
     int status = 0;
     if (input.empty())
         inParent.reset();
@@ -140,18 +143,25 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
+            // Taken: every byte given, and read by the program (none left in the socket), seen
+            // before it is ended, which would drop what it left unread.
+            int unread = -1;
+            const bool taken = inputDone && ::ioctl(inParent.fd, SIOCOUTQ, &unread) == 0 && unread == 0;
             if (!exited) {
                 ::kill(-pid, SIGKILL);
                 ::kill(pid, SIGKILL);
                 while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
                 }
             }
-            throw MailError(Failure, "プログラムが時間内に終わりませんでした: " + program);
+            const std::string description = "プログラムが時間内に終わりませんでした: " + program;
+            if (taken)
+                throw CutAfterTaken(Failure, description);
+            throw MailError(Failure, description);
         }
         pollfd fds[3];
         int n = 0;
         int inIx = -1, errIx = -1, pidIx = -1;
-        if (inParent.fd >= 0) {
+        if (inParent.fd >= 0 && !inputDone) {
             inIx = n;
             fds[n++] = {inParent.fd, POLLOUT, 0};
         }
@@ -174,8 +184,12 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
             const ssize_t w = ::send(inParent.fd, input.data() + written, input.size() - written, MSG_NOSIGNAL);
             if (w > 0)
                 written += static_cast<size_t>(w);
-            if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == input.size())
-                inParent.reset();  // all given, or the program no longer reads
+            if (w < 0 && errno != EAGAIN && errno != EINTR) {
+                inParent.reset();  // the program no longer reads
+            } else if (written == input.size()) {
+                ::shutdown(inParent.fd, SHUT_WR);
+                inputDone = true;
+            }
         }
         if (errIx >= 0 && fds[errIx].revents) {
             char buf[4096];

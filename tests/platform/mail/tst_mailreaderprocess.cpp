@@ -433,19 +433,24 @@ private slots:
     {
         ScopedEnv slow("KV_MAIL_READER_TEST", "slow:100");
         mailcore::FetchControl control;
-        std::thread stop([&] {
+        // Joined however the fetch ends: a fetch that throws something else fails this case only.
+        std::jthread stop([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             control.cancel = true;
         });
         QElapsedTimer clock;
         clock.start();
         bool cancelled = false;
+        QString failure;
         try {
             fetch(maildir_, &control);
         } catch (const mailcore::Cancelled&) {
             cancelled = true;
+        } catch (const std::exception& e) {
+            failure = QString::fromLocal8Bit(e.what());
         }
         stop.join();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(cancelled);
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(control.done < control.total);
