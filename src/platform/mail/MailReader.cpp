@@ -861,7 +861,8 @@ BodyText readBodyFile(const std::string& path, const MessageInfo& info, size_t l
     return readBodyFile(fd.fd, info, limit);
 }
 
-void writeAttachmentFile(int messageFd, const MessageInfo& info, size_t j, int fd, const std::string& name)
+void decodeAttachment(int messageFd, const MessageInfo& info, size_t j, size_t pieceBytes,
+                      const std::function<void(const char*, size_t)>& piece)
 {
     ensureGMime();
     if (j >= info.attachments.size())
@@ -881,15 +882,33 @@ void writeAttachmentFile(int messageFd, const MessageInfo& info, size_t j, int f
     GMimeStream* content = o ? decodedStream(o) : nullptr;
     if (!content)
         throw MailError(InvalidMessage, "添付ファイルが見つかりません: " + info.attachments[j].fileName);
-    GMimeStream* out = g_mime_stream_fs_new(fd);
-    g_mime_stream_fs_set_owner(GMIME_STREAM_FS(out), FALSE);  // the caller closes it
-    // The file stream writes straight to the file: nothing waits in a buffer.
-    const gint64 written = g_mime_stream_write_to_stream(content, out);
-    const int e = errno;
-    g_object_unref(out);
+    // One piece at a time, so that what is held stays one piece whatever the attachment's size.
+    std::string buffer(pieceBytes, '\0');
+    gssize n = 0;
+    try {
+        while ((n = g_mime_stream_read(content, buffer.data(), buffer.size())) > 0)
+            piece(buffer.data(), static_cast<size_t>(n));
+    } catch (...) {
+        g_object_unref(content);
+        throw;
+    }
     g_object_unref(content);
-    if (written < 0)
-        throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + name + " (" + std::strerror(e) + ")");
+    if (n < 0)
+        throw MailError(InvalidMessage, "添付ファイルを読めません: " + info.attachments[j].fileName);
+}
+
+void writeAttachmentFile(int messageFd, const MessageInfo& info, size_t j, int fd, const std::string& name)
+{
+    decodeAttachment(messageFd, info, j, size_t(64) << 10, [&](const char* data, size_t size) {
+        for (size_t done = 0; done < size;) {
+            const ssize_t n = ::write(fd, data + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + name + " (" + std::strerror(errno) + ")");
+            done += static_cast<size_t>(n);
+        }
+    });
 }
 
 void writeAttachmentFile(const std::string& path, const MessageInfo& info, size_t j, int fd, const std::string& name)

@@ -4,7 +4,8 @@
 // to exhaust memory ends this process and not the window's. Requests come on standard input and
 // answers go to standard output (MailWire.h); the window's side kills it past its time limit.
 // It confines itself before its first request (ReaderSandbox.h) and opens no file by name: the
-// window hands it the message files, and an attachment's target, as descriptors.
+// window hands it the message files as descriptors, read-only; an attachment's bytes go back on
+// the socket, and the window writes its file.
 
 #include "platform/mail/MailCore.h"
 #include "platform/mail/MailReaderInternal.h"
@@ -182,13 +183,24 @@ void serve(const std::string& payload, const TestHook& hook)
             writeAll(w.frame());
         } else if (kind == 'A') {
             const Taken message;
-            const Taken target;
             const std::uint64_t j = r.u64();
-            const std::string targetName = r.str();
+            r.str();  // the target's name: the window's to write
             if (!r.ok())
                 std::_Exit(2);
-            mailcore::writeAttachmentFile(message.fd, info, static_cast<size_t>(j), target.fd, targetName);
-            writeAll(mailcore::wire::Writer('K').frame());
+            std::uint64_t sent = 0;
+            std::string piece;
+            mailcore::decodeAttachment(message.fd, info, static_cast<size_t>(j), mailcore::wire::kMaxAttachmentPieceBytes,
+                                       [&](const char* data, size_t size) {
+                                           if (sent + size > mailcore::wire::kMaxAttachmentBytes)
+                                               throw mailcore::MailError(mailcore::AttachmentWriteFailure,
+                                                                         "添付ファイルが大きすぎます: " + info.attachments[j].fileName);
+                                           sent += size;
+                                           mailcore::wire::pieceFrame(data, size, piece);
+                                           writeAll(piece);
+                                       });
+            mailcore::wire::Writer done('K');
+            done.u64(sent);
+            writeAll(done.frame());
         } else {
             std::_Exit(2);
         }

@@ -60,6 +60,16 @@ std::string Writer::frame() const
     return f + out_;
 }
 
+void pieceFrame(const char* data, size_t size, std::string& out)
+{
+    out.assign(4, '\0');
+    const auto n = static_cast<std::uint32_t>(size + 1);
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+    out += 'D';
+    out.append(data, size);
+}
+
 bool Reader::take(size_t n)
 {
     if (!ok_ || static_cast<size_t>(end_ - p_) < n) {
