@@ -236,8 +236,8 @@ int main(int argc, char* argv[])
     ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);  // a reader that dies on a message leaves nothing behind
-    // No attachment decodes to more than its message's bytes: a reader taken over cannot fill
-    // the disk through the target it is handed.
+    // It writes no file (an attachment goes back on the socket); should one ever come to it, a
+    // reader taken over still cannot fill the disk through it.
     const rlimit fileSize{2 * static_cast<rlim_t>(mailcore::kMaxMessageFileBytes), 2 * static_cast<rlim_t>(mailcore::kMaxMessageFileBytes)};
     ::setrlimit(RLIMIT_FSIZE, &fileSize);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);

@@ -295,7 +295,7 @@ long sendWithDescriptors(int socket, const char* data, size_t size, const std::v
 
 long receiveWithDescriptors(int socket, char* buffer, size_t size, std::deque<int>& fds)
 {
-    // Each frame carries at most two; the kernel hands over one frame's at a time.
+    // Each frame carries at most one; the kernel hands over one frame's at a time.
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 8)];
     iovec iov{buffer, size};
     msghdr msg{};
