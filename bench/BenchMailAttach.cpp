@@ -96,8 +96,15 @@ Result saveAttachments(const Options& o, int count, int bytes)
     r.name = QStringLiteral("mail-attach-save");
     r.records = count;
     saveEvery(m);  // the page cache warm for both, the readers started
-    r.median = programSeconds(o, [&] { saveEvery(m); });
-    r.baseline = baselineSeconds(o, [&] { plainGMimeSaveAttachments(files, QFile::encodeName(plainOut).toStdString()); });
+    // Both write new files each run (what was saved before removed untimed): replacing or
+    // truncating a file whose pages are still being written out waits for the disk.
+    r.median = programSeconds(o, [&] { saveEvery(m); }, [&] { QDir(out).removeRecursively(); });
+    r.baseline = baselineSeconds(
+        o, [&] { plainGMimeSaveAttachments(files, QFile::encodeName(plainOut).toStdString()); },
+        [&] {
+            QDir(plainOut).removeRecursively();
+            QDir().mkpath(plainOut);
+        });
     mailclient::setAttachmentRoot(QString());
     if (o.side != QStringLiteral("baseline"))
         r.peakMB = probePeakMB(o, box, out);

@@ -188,6 +188,8 @@ void serve(const std::string& payload, const TestHook& hook)
             if (!r.ok())
                 std::_Exit(2);
             std::uint64_t sent = 0;
+            // Each piece is written when the next one is ready, the last with the end: a small
+            // attachment goes back in one write.
             std::string piece;
             mailcore::decodeAttachment(message.fd, info, static_cast<size_t>(j), mailcore::wire::kMaxAttachmentPieceBytes,
                                        [&](const char* data, size_t size) {
@@ -195,12 +197,13 @@ void serve(const std::string& payload, const TestHook& hook)
                                                throw mailcore::MailError(mailcore::AttachmentWriteFailure,
                                                                          "添付ファイルが大きすぎます: " + info.attachments[j].fileName);
                                            sent += size;
+                                           if (!piece.empty())
+                                               writeAll(piece);
                                            mailcore::wire::pieceFrame(data, size, piece);
-                                           writeAll(piece);
                                        });
             mailcore::wire::Writer done('K');
             done.u64(sent);
-            writeAll(done.frame());
+            writeAll(piece + done.frame());
         } else {
             std::_Exit(2);
         }
@@ -296,9 +299,11 @@ int main(int argc, char* argv[])
             in.erase(0, at);
             at = 0;
         }
-        // Nothing more asked for now: an idle reader holds no more than it needs.
+        // Nothing more asked for a while: an idle reader holds no more than it needs. Not at
+        // once: requests asked for one after another (attachments saved, bodies read as the
+        // list is scrolled) would fault the pages given back in again each time.
         pollfd pending{0, POLLIN, 0};
-        if (::poll(&pending, 1, 0) == 0)
+        if (::poll(&pending, 1, 200) == 0)
             ::malloc_trim(0);
         const long got = mailcore::wire::receiveWithDescriptors(0, buffer, sizeof buffer, received);
         if (got == -2)

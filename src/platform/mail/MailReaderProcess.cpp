@@ -293,6 +293,11 @@ struct ReaderPool::Process {
         int sv[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
             throw MailError(Failure, std::string("メールを読むプログラムを起動できません: ") + std::strerror(errno));
+        // Room for several attachment pieces on their way: the reader writes on while the
+        // window writes the file.
+        const int room = 1 << 20;
+        ::setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+        ::setsockopt(sv[0], SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
         int e = 0;
         const pid_t child = launchBare(program, {program, "--memory", std::to_string(limits.memoryBytes)}, sv[1], sv[1],
                                        readerEnvironment(), &e);
@@ -368,22 +373,26 @@ struct ReaderPool::Process {
         return true;
     }
 
-    // Reads one piece of what has come (so that frames are handled, and the clock checked,
-    // between pieces); false when the reader closed its end or failed.
+    // Reads a few pieces of what has come (so that frames are handled, and the clock checked,
+    // between them, and a stream of attachment pieces takes few calls); false when the reader
+    // closed its end or failed.
     bool receive()
     {
         char buffer[65536];
-        while (true) {
+        for (int pieces = 0; pieces < 4;) {
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 return true;
             if (n <= 0)
-                return false;
+                return pieces > 0;  // the rest is seen at the next call
             in.append(buffer, static_cast<size_t>(n));
-            return true;
+            if (static_cast<size_t>(n) < sizeof buffer)
+                return true;
+            ++pieces;
         }
+        return true;
     }
 };
 
