@@ -672,6 +672,8 @@ GMimeStream* borrowedFileStream(int fd)
 // A file stream over a message file from its start (the caller keeps the descriptor); nullptr
 // when it cannot be read. A file that grew past the bounds since the fetch is not parsed again:
 // *bounds says which, and the stream is nullptr then too.
+constexpr size_t kReadWholeBytes = size_t(256) << 10;
+
 GMimeStream* boundedFileStream(int fd, FileBounds* bounds)
 {
     *bounds = FileBounds::Within;
@@ -679,9 +681,33 @@ GMimeStream* boundedFileStream(int fd, FileBounds* bounds)
     struct stat st {};
     MimeShape shape;
     bool readable = ::fstat(fd, &st) == 0 && ::lseek(fd, 0, SEEK_SET) == 0;
-    if (readable && st.st_size > kMaxMessageFileBytes)
+    if (readable && st.st_size > kMaxMessageFileBytes) {
         *bounds = FileBounds::TooLarge;
-    else if (readable && (readable = scanMimeShapeFile(fd, &shape) && ::lseek(fd, 0, SEEK_SET) == 0) && !shape.withinBounds)
+    } else if (readable && static_cast<std::uint64_t>(st.st_size) < kReadWholeBytes) {
+        // A small file is read in one piece, counted and parsed from memory: a stream over the
+        // file would read it again a few kilobytes and a seek at a time. One that has grown
+        // since is read as a stream.
+        const size_t room = static_cast<size_t>(st.st_size) + 1;
+        GByteArray* bytes = g_byte_array_sized_new(static_cast<guint>(room));
+        g_byte_array_set_size(bytes, static_cast<guint>(room));
+        size_t got = 0;
+        long n = 0;
+        while (got < room && (n = readRetrying(fd, reinterpret_cast<char*>(bytes->data) + got, room - got)) > 0)
+            got += static_cast<size_t>(n);
+        if (n >= 0 && got < room) {
+            g_byte_array_set_size(bytes, static_cast<guint>(got));
+            shape = scanMimeShape(reinterpret_cast<const char*>(bytes->data), got);
+            if (shape.withinBounds)
+                return g_mime_stream_mem_new_with_byte_array(bytes);
+            g_byte_array_unref(bytes);
+            *bounds = shape.overlongHeader ? FileBounds::Damaged : FileBounds::TooComplex;
+            return nullptr;
+        }
+        g_byte_array_unref(bytes);
+        readable = n >= 0 && ::lseek(fd, 0, SEEK_SET) == 0;
+    }
+    if (readable && *bounds == FileBounds::Within && (readable = scanMimeShapeFile(fd, &shape) && ::lseek(fd, 0, SEEK_SET) == 0)
+        && !shape.withinBounds)
         *bounds = shape.overlongHeader ? FileBounds::Damaged : FileBounds::TooComplex;
     if (!readable || *bounds != FileBounds::Within)
         return nullptr;
