@@ -6,6 +6,7 @@
 #include "platform/mail/MailWire.h"
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 #include <cctype>
 #include <cerrno>
@@ -775,27 +776,10 @@ std::string AttachmentJob::run(const std::atomic<bool>* cancel) const
     if (!wire::isFileName(name))
         throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path);
     const std::string source = locateOrThrow(maildir, info);
-    makeFolder(folder);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    std::string temp;
-    const int fd = dir < 0 ? -1 : createTemporary(dir, &temp);
-    if (fd < 0) {
-        const int e = errno;
-        if (dir >= 0)
-            ::close(dir);
-        throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path + " (" + errorText(e) + ")");
-    }
-    const auto discard = [&] {
-        ::close(fd);
-        ::unlinkat(dir, temp.c_str(), 0);
-        ::close(dir);
-    };
     ReaderRequest request;
     bool gone = false;
-    if (!addMessageFile(request, source, &gone)) {
-        discard();
+    if (!addMessageFile(request, source, &gone))
         throw MailError(InvalidMessage, "メールのファイルを開けません: " + info.fileName);
-    }
     wire::Writer w('A');
     w.str(info.fileName);
     w.info(info);
@@ -804,6 +788,32 @@ std::string AttachmentJob::run(const std::atomic<bool>* cancel) const
     request.frame = w.frame();
     std::vector<ReaderRequest> requests;
     requests.push_back(std::move(request));
+    // The folder and a new file in it, made while the reader reads (before its first answer is
+    // handled); a failure is told once the reader is stopped.
+    int dir = -1;
+    int fd = -1;
+    std::string temp;
+    std::optional<MailError> unwritable;
+    const auto makeTarget = [&] {
+        try {
+            makeFolder(folder);
+        } catch (const MailError& e) {
+            unwritable = e;
+            return;
+        }
+        dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        fd = dir < 0 ? -1 : createTemporary(dir, &temp);
+        if (fd < 0)
+            unwritable = MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path + " (" + errorText(errno) + ")");
+    };
+    const auto discard = [&] {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlinkat(dir, temp.c_str(), 0);
+        }
+        if (dir >= 0)
+            ::close(dir);
+    };
     int errorNumber = 0;
     std::string errorDescription;
     std::uint64_t received = 0;
@@ -813,6 +823,8 @@ std::string AttachmentJob::run(const std::atomic<bool>* cancel) const
     bool complete = true;
     // A piece written whole into the target; false (and the reader stopped) when it cannot be.
     const auto writePiece = [&](const char* data, size_t size) {
+        if (fd < 0)
+            return false;
         for (size_t done = 0; done < size;) {
             const ssize_t n = ::write(fd, data + done, size - done);
             if (n < 0 && errno == EINTR)
@@ -829,6 +841,7 @@ std::string AttachmentJob::run(const std::atomic<bool>* cancel) const
         ReaderPool::Options options;
         options.cancel = cancel;
         options.resend = true;
+        options.sent = makeTarget;
         complete = readers->run(
             std::move(requests),
             {[&](size_t, const std::string& payload) {
@@ -846,7 +859,7 @@ std::string AttachmentJob::run(const std::atomic<bool>* cancel) const
                  if (kind == 'K') {
                      // The end, counting every byte sent.
                      const std::uint64_t count = r.u64();
-                     return written = r.done() && count == received;
+                     return written = r.done() && count == received && fd >= 0;
                  }
                  // An error is a failure whatever its number; one no sound reader sends is a bad frame.
                  return kind == 'E' && soundErrorAnswer(r, &errorNumber, &errorDescription);
@@ -862,13 +875,17 @@ std::string AttachmentJob::run(const std::atomic<bool>* cancel) const
         discard();
         if (!complete)
             throw Cancelled();
+        if (unwritable)
+            throw *unwritable;
         if (writeError != 0)
             throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path + " (" + errorText(writeError) + ")");
         if (failed || errorDescription.empty())
             throw MailError(InvalidMessage, "メールの構成が複雑すぎるため添付ファイルを読めません: " + info.fileName);
         throw MailError(errorNumber, errorDescription);
     }
-    if (::close(fd) != 0 || ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0 || ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
         const int e = errno;
         ::unlinkat(dir, temp.c_str(), 0);
         ::close(dir);

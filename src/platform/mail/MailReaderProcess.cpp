@@ -150,17 +150,26 @@ public:
         return true;
     }
 
-    // Kills the reader's whole group and reaps the reader when it has ended; one that has not
-    // is left to the reaper.
+    // Kills the reader's whole group and reaps the reader once it has ended. A killed reader
+    // ends within a millisecond or so, and is reaped here then, so that none is left a zombie;
+    // one that has not ended after a few milliseconds is left to the reaper.
     void end(pid_t leader)
     {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ::kill(-leader, SIGKILL);
+            ::kill(leader, SIGKILL);
+            live_.erase(std::remove(live_.begin(), live_.end(), leader), live_.end());
+        }
+        for (int waited = 0;; ++waited) {
+            const pid_t r = ::waitpid(leader, nullptr, WNOHANG);
+            if (r == leader || (r < 0 && errno != EINTR))
+                return;
+            if (waited == 20)
+                break;
+            ::usleep(250);
+        }
         const std::lock_guard<std::mutex> lock(mutex_);
-        ::kill(-leader, SIGKILL);
-        ::kill(leader, SIGKILL);
-        live_.erase(std::remove(live_.begin(), live_.end(), leader), live_.end());
-        const pid_t r = ::waitpid(leader, nullptr, WNOHANG);
-        if (r == leader || (r < 0 && errno == ECHILD))
-            return;
         dying_.push_back(leader);
         if (!reaper_) {
             reaper_ = true;
@@ -486,6 +495,7 @@ bool ReaderPool::run(std::vector<ReaderRequest> requests, const Handlers& handle
         return p.headStart + budget;
     };
     std::vector<pollfd> fds;
+    bool sentCalled = false;
     while (true) {
         if (cancelled()) {
             stopAll();
@@ -533,6 +543,10 @@ bool ReaderPool::run(std::vector<ReaderRequest> requests, const Handlers& handle
             if (p.running() && !p.flush())
                 lost(p, false, true);
             busy = busy || !p.inFlight.empty();
+        }
+        if (options.sent && !sentCalled) {
+            sentCalled = true;
+            options.sent();
         }
         if (!busy) {
             if (waiting.empty())

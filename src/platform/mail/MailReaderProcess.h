@@ -102,6 +102,9 @@ public:
         // anything for it is sent once more, to a new reader, before it counts as failed: a
         // reader that ended costs only the request it was working on.
         bool resend = false;
+        // Called once, when the first requests have gone out and before any answer is handled:
+        // the caller's own work, done while the readers read.
+        std::function<void()> sent;
     };
 
     // Sends the requests to the readers, a few in flight on each, dealt out one a reader at a
