@@ -178,13 +178,6 @@ public:
         wake_.notify_one();
     }
 
-    // Killed, not yet reaped (tests).
-    size_t dying()
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return dying_.size();
-    }
-
 private:
     void killAll()
     {
@@ -330,7 +323,8 @@ struct ReaderPool::Process {
         headStart = Clock::now();
     }
 
-    // Kills the reader with its whole process group, never waiting for it to end (ReaderGroups);
+    // Kills the reader with its whole process group, waiting for it to end a few milliseconds at
+    // most (ReaderGroups);
     // how it had ended when it ended by itself before that. `exiting`: it closed its end, and is
     // given a few milliseconds to be done, so that how it ended can be told.
     std::string end(bool exiting = false)
