@@ -24,6 +24,7 @@
 #include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -511,6 +512,37 @@ private slots:
             }
         }
         for (const auto& [reader, child] : standInReaders(children.path())) {
+            QTRY_VERIFY_WITH_TIMEOUT(ended(reader), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(ended(child), 5000);
+        }
+    }
+
+    // A program that exits with readers running (a pool never ended, as when it quits with a
+    // window open) kills their groups as it exits: a reader and the child it left end with it.
+    void readersEndWhenTheProgramExits()
+    {
+        QTemporaryDir children;
+        QVERIFY(children.isValid());
+        const QString message = dir_.filePath(QStringLiteral("any-message"));
+        writeFile(message, "Subject: x\n\nbody\n");
+        ScopedEnv program("KV_MAIL_READER", LYING_MAIL_READER);
+        ScopedEnv recorded("KV_MAIL_READER_CHILDREN", QFile::encodeName(children.path()));
+        std::vector<mailcore::ReaderRequest> requests;
+        requests.push_back(standInRequest("1.sound", message));
+        const pid_t exiting = ::fork();
+        if (exiting == 0) {
+            // A program of its own: the pool is never ended, the program exits.
+            auto* pool = new mailcore::ReaderPool(1);
+            pool->run(std::move(requests), {[](size_t, const std::string&) { return true; }, [](size_t, const mailcore::ReaderLoss&) {}});
+            std::exit(0);
+        }
+        QVERIFY(exiting > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(exiting, &status, 0), exiting);
+        QVERIFY(WIFEXITED(status));
+        const auto readers = standInReaders(children.path());
+        QCOMPARE(readers.size(), 1);
+        for (const auto& [reader, child] : readers) {
             QTRY_VERIFY_WITH_TIMEOUT(ended(reader), 5000);
             QTRY_VERIFY_WITH_TIMEOUT(ended(child), 5000);
         }
