@@ -72,6 +72,9 @@ int mailWindowMemoryProbe(const QString& bookAndMaildir);
 int mailWindowReadersProbe(const QString& bookAndMaildir);
 // The received-mail list with bodies of "maildir|path without .csv" written: prints its peak memory.
 int mailCsvMemoryProbe(const QString& maildirAndOut);
+// Every attachment of "maildir|attachment folder" saved through the mail window's messages
+// control: prints its peak memory.
+int mailAttachMemoryProbe(const QString& maildirAndOut);
 
 // A print of every record as labels into a PDF file in this fresh process; what is
 // "program|book|pdf" (the printing window) or "plain|book|pdf" (plain SQLite and QPdfWriter),

@@ -66,6 +66,43 @@ std::string plainGMimeBody(const std::string& file)
     return text;
 }
 
+void plainGMimeSaveAttachments(const std::vector<std::string>& files, const std::string& folder)
+{
+    plainInit();
+    size_t saved = 0;
+    for (const std::string& f : files) {
+        const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        GMimeStream* stream = g_mime_stream_fs_new(fd);
+        GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+        GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
+        if (message) {
+            GMimePartIter* it = g_mime_part_iter_new(GMIME_OBJECT(message));
+            do {
+                GMimeObject* o = g_mime_part_iter_get_current(it);
+                if (!o || !GMIME_IS_PART(o) || !g_mime_part_is_attachment(GMIME_PART(o)))
+                    continue;
+                GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(o));
+                const std::string path = folder + "/" + std::to_string(saved++);
+                const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                if (!content || out < 0) {
+                    if (out >= 0)
+                        ::close(out);
+                    continue;
+                }
+                GMimeStream* target = g_mime_stream_fs_new(out);
+                g_mime_data_wrapper_write_to_stream(content, target);
+                g_object_unref(target);
+            } while (g_mime_part_iter_next(it));
+            g_mime_part_iter_free(it);
+            g_object_unref(message);
+        }
+        g_object_unref(parser);
+        g_object_unref(stream);
+    }
+}
+
 int plainSpawn(const std::string& program, const std::vector<std::string>& args, const std::string& input)
 {
     int p[2];

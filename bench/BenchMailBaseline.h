@@ -13,6 +13,10 @@ void plainGMimeParse(const std::vector<std::string>& files);
 // it is not a text part), as a plain program would read it.
 std::string plainGMimeBody(const std::string& file);
 
+// Every attachment part of each file (parsed by GMime from its file stream) decoded into a file
+// of its own in `folder`, as a plain program saves them.
+void plainGMimeSaveAttachments(const std::vector<std::string>& files, const std::string& folder);
+
 // The program started with the arguments and the bytes on its standard input, waited for:
 // posix_spawn, a pipe and waitpid. Returns the exit status.
 int plainSpawn(const std::string& program, const std::vector<std::string>& args, const std::string& input);

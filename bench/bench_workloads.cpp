@@ -42,6 +42,7 @@ static const char* const kBaselines[][2] = {
     {"list-page-end", "the same 20 rows of the page read from a temporary copy of the query (the paint is the program's only)"},
     {"list-page-back", "the same 20 rows of the page read from a temporary copy of the query (the paint is the program's only)"},
     {"mail-fetch", "every message file parsed by GMime in the same process"},
+    {"mail-attach-save", "every attachment's part found in its message parsed by GMime and decoded into a file of its own"},
     {"mail-send", "the same fake sendmail started with posix_spawn and the same bytes, once per message"},
     {"mail-recipients", "the \"全員\" addresses and names read from the first-order query and joined"},
     {"mail-register", "the senders inserted in one transaction, then one mkdir for each of both folders of every record"},
@@ -110,6 +111,7 @@ int main(int argc, char* argv[])
     p.addOption({"mail-window-probe", "internal: load the mail window on book|maildir and print the peak memory", "book"});
     p.addOption({"mail-window-readers-probe", "internal: load the mail window on book|maildir and print the peak memory of it and of its mail readers", "book"});
     p.addOption({"mail-csv-probe", "internal: write the received-mail list with bodies of maildir|file and print the peak memory", "maildir"});
+    p.addOption({"mail-attach-probe", "internal: save every attachment of maildir|folder and print the peak memory", "maildir"});
     p.process(app);
 
     if (p.isSet("memory-probe"))
@@ -120,6 +122,8 @@ int main(int argc, char* argv[])
         return bench::mailWindowReadersProbe(p.value("mail-window-readers-probe"));
     if (p.isSet("mail-csv-probe"))
         return bench::mailCsvMemoryProbe(p.value("mail-csv-probe"));
+    if (p.isSet("mail-attach-probe"))
+        return bench::mailAttachMemoryProbe(p.value("mail-attach-probe"));
 
     QTemporaryDir scratch;
     const QString work = p.isSet("work") ? p.value("work") : scratch.path();

@@ -6,6 +6,7 @@
 #include "platform/mail/MailWire.h"
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -49,14 +50,24 @@ bool readFlag(const std::string& name)
     return info != std::string::npos && name.find('S', info + 3) != std::string::npos;
 }
 
-// The names of the regular files of a folder, hidden ones left out, in byte order.
+// The names of the regular files of a folder, hidden ones left out, in byte order. A folder
+// that cannot be opened or listed is a Failure naming it and the reason: never an empty inbox.
 std::vector<std::string> filesOf(const std::string& folder)
 {
     std::vector<std::string> names;
     DIR* d = ::opendir(folder.c_str());
     if (!d)
-        return names;
-    while (const dirent* e = ::readdir(d)) {
+        throw MailError(Failure, "メールボックスのフォルダを読めません: " + folder + " (" + std::strerror(errno) + ")");
+    while (true) {
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (!e) {
+            const int failure = errno;
+            if (failure == 0)
+                break;
+            ::closedir(d);
+            throw MailError(Failure, "メールボックスのフォルダを読めません: " + folder + " (" + std::strerror(failure) + ")");
+        }
         if (e->d_name[0] == '.')
             continue;
         if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN)
@@ -716,6 +727,7 @@ BodyOutcome BodyJob::run(const std::atomic<bool>* cancel) const
     std::vector<char> answered(asked.size(), 0);
     ReaderPool::Options options;
     options.cancel = cancel;
+    options.resend = true;
     const bool complete = readers->run(
         std::move(requests),
         {[&](size_t k, const std::string& payload) {
@@ -855,36 +867,16 @@ std::string Inbox::saveAttachment(size_t index, size_t j)
 std::string AttachmentJob::run(const std::atomic<bool>* cancel) const
 {
     const std::string path = folder + "/" + name;
-    // The target is made here, in this program's own folder, under a name checked to be one
-    // component; the reader writes into the file it is handed and names nothing.
+    // The target is made and written here, in this program's own folder, under a name checked to
+    // be one component; the reader is handed the message alone, read-only, and sends back the
+    // attachment's bytes, checked as they come and written as they come (never gathered).
     if (!wire::isFileName(name))
         throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path);
     const std::string source = locateOrThrow(maildir, info);
-    makeFolder(folder);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    std::string temp;
-    const int fd = dir < 0 ? -1 : createTemporary(dir, &temp);
-    if (fd < 0) {
-        const int e = errno;
-        if (dir >= 0)
-            ::close(dir);
-        throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path + " (" + errorText(e) + ")");
-    }
-    const auto discard = [&] {
-        ::close(fd);
-        ::unlinkat(dir, temp.c_str(), 0);
-        ::close(dir);
-    };
     ReaderRequest request;
     bool gone = false;
-    const int target = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (target < 0 || !addMessageFile(request, source, &gone)) {
-        if (target >= 0)
-            ::close(target);
-        discard();
+    if (!addMessageFile(request, source, &gone))
         throw MailError(InvalidMessage, "メールのファイルを開けません: " + info.fileName);
-    }
-    request.fds.push_back(target);
     wire::Writer w('A');
     w.str(info.fileName);
     w.info(info);
@@ -893,21 +885,79 @@ std::string AttachmentJob::run(const std::atomic<bool>* cancel) const
     request.frame = w.frame();
     std::vector<ReaderRequest> requests;
     requests.push_back(std::move(request));
+    // The folder and a new file in it, made while the reader reads (before its first answer is
+    // handled); a failure is told once the reader is stopped.
+    int dir = -1;
+    int fd = -1;
+    std::string temp;
+    std::optional<MailError> unwritable;
+    const auto makeTarget = [&] {
+        try {
+            makeFolder(folder);
+        } catch (const MailError& e) {
+            unwritable = e;
+            return;
+        }
+        dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        fd = dir < 0 ? -1 : createTemporary(dir, &temp);
+        if (fd < 0)
+            unwritable = MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path + " (" + errorText(errno) + ")");
+    };
+    const auto discard = [&] {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlinkat(dir, temp.c_str(), 0);
+        }
+        if (dir >= 0)
+            ::close(dir);
+    };
     int errorNumber = 0;
     std::string errorDescription;
+    std::uint64_t received = 0;
+    int writeError = 0;
     bool written = false;
     bool failed = false;
     bool complete = true;
+    // A piece written whole into the target; false (and the reader stopped) when it cannot be.
+    const auto writePiece = [&](const char* data, size_t size) {
+        if (fd < 0)
+            return false;
+        for (size_t done = 0; done < size;) {
+            const ssize_t n = ::write(fd, data + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                writeError = n < 0 ? errno : EIO;
+                return false;
+            }
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    };
     try {
         ReaderPool::Options options;
         options.cancel = cancel;
+        options.resend = true;
+        options.sent = makeTarget;
         complete = readers->run(
             std::move(requests),
             {[&](size_t, const std::string& payload) {
+                 const char kind = payload[0];
+                 if (kind == 'D') {
+                     // Pieces of a sound length, within the attachment bound, before the end.
+                     const size_t size = payload.size() - 1;
+                     if (size == 0 || size > wire::kMaxAttachmentPieceBytes || received + size > wire::kMaxAttachmentBytes)
+                         return false;
+                     received += size;
+                     return writePiece(payload.data() + 1, size);
+                 }
                  wire::Reader r(payload.data(), payload.size());
-                 const char kind = r.kind();
-                 if (kind == 'K' && r.done())
-                     return written = true;
+                 r.kind();
+                 if (kind == 'K') {
+                     // The end, counting every byte sent.
+                     const std::uint64_t count = r.u64();
+                     return written = r.done() && count == received && fd >= 0;
+                 }
                  // An error is a failure whatever its number; one no sound reader sends is a bad frame.
                  return kind == 'E' && soundErrorAnswer(r, &errorNumber, &errorDescription);
              },
@@ -917,19 +967,22 @@ std::string AttachmentJob::run(const std::atomic<bool>* cancel) const
         discard();
         throw;
     }
-    // Only a written answer puts the file in place.
+    // Only the marked end puts the file in place.
     if (!complete || failed || !written) {
         discard();
         if (!complete)
             throw Cancelled();
+        if (unwritable)
+            throw *unwritable;
+        if (writeError != 0)
+            throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path + " (" + errorText(writeError) + ")");
         if (failed || errorDescription.empty())
             throw MailError(InvalidMessage, "メールの構成が複雑すぎるため添付ファイルを読めません: " + info.fileName);
         throw MailError(errorNumber, errorDescription);
     }
-    // The reader may have changed the file's mode through its descriptor.
-    bool ok = ::fchmod(fd, 0600) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0 || ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
         const int e = errno;
         ::unlinkat(dir, temp.c_str(), 0);
         ::close(dir);

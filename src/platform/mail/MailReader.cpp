@@ -672,6 +672,8 @@ GMimeStream* borrowedFileStream(int fd)
 // A file stream over a message file from its start (the caller keeps the descriptor); nullptr
 // when it cannot be read. A file that grew past the bounds since the fetch is not parsed again:
 // *bounds says which, and the stream is nullptr then too.
+constexpr size_t kReadWholeBytes = size_t(256) << 10;
+
 GMimeStream* boundedFileStream(int fd, FileBounds* bounds)
 {
     *bounds = FileBounds::Within;
@@ -679,9 +681,33 @@ GMimeStream* boundedFileStream(int fd, FileBounds* bounds)
     struct stat st {};
     MimeShape shape;
     bool readable = ::fstat(fd, &st) == 0 && ::lseek(fd, 0, SEEK_SET) == 0;
-    if (readable && st.st_size > kMaxMessageFileBytes)
+    if (readable && st.st_size > kMaxMessageFileBytes) {
         *bounds = FileBounds::TooLarge;
-    else if (readable && (readable = scanMimeShapeFile(fd, &shape) && ::lseek(fd, 0, SEEK_SET) == 0) && !shape.withinBounds)
+    } else if (readable && static_cast<std::uint64_t>(st.st_size) < kReadWholeBytes) {
+        // A small file is read in one piece, counted and parsed from memory: a stream over the
+        // file would read it again a few kilobytes and a seek at a time. One that has grown
+        // since is read as a stream.
+        const size_t room = static_cast<size_t>(st.st_size) + 1;
+        GByteArray* bytes = g_byte_array_sized_new(static_cast<guint>(room));
+        g_byte_array_set_size(bytes, static_cast<guint>(room));
+        size_t got = 0;
+        long n = 0;
+        while (got < room && (n = readRetrying(fd, reinterpret_cast<char*>(bytes->data) + got, room - got)) > 0)
+            got += static_cast<size_t>(n);
+        if (n >= 0 && got < room) {
+            g_byte_array_set_size(bytes, static_cast<guint>(got));
+            shape = scanMimeShape(reinterpret_cast<const char*>(bytes->data), got);
+            if (shape.withinBounds)
+                return g_mime_stream_mem_new_with_byte_array(bytes);
+            g_byte_array_unref(bytes);
+            *bounds = shape.overlongHeader ? FileBounds::Damaged : FileBounds::TooComplex;
+            return nullptr;
+        }
+        g_byte_array_unref(bytes);
+        readable = n >= 0 && ::lseek(fd, 0, SEEK_SET) == 0;
+    }
+    if (readable && *bounds == FileBounds::Within && (readable = scanMimeShapeFile(fd, &shape) && ::lseek(fd, 0, SEEK_SET) == 0)
+        && !shape.withinBounds)
         *bounds = shape.overlongHeader ? FileBounds::Damaged : FileBounds::TooComplex;
     if (!readable || *bounds != FileBounds::Within)
         return nullptr;
@@ -861,7 +887,8 @@ BodyText readBodyFile(const std::string& path, const MessageInfo& info, size_t l
     return readBodyFile(fd.fd, info, limit);
 }
 
-void writeAttachmentFile(int messageFd, const MessageInfo& info, size_t j, int fd, const std::string& name)
+void decodeAttachment(int messageFd, const MessageInfo& info, size_t j, size_t pieceBytes,
+                      const std::function<void(const char*, size_t)>& piece)
 {
     ensureGMime();
     if (j >= info.attachments.size())
@@ -881,15 +908,33 @@ void writeAttachmentFile(int messageFd, const MessageInfo& info, size_t j, int f
     GMimeStream* content = o ? decodedStream(o) : nullptr;
     if (!content)
         throw MailError(InvalidMessage, "添付ファイルが見つかりません: " + info.attachments[j].fileName);
-    GMimeStream* out = g_mime_stream_fs_new(fd);
-    g_mime_stream_fs_set_owner(GMIME_STREAM_FS(out), FALSE);  // the caller closes it
-    // The file stream writes straight to the file: nothing waits in a buffer.
-    const gint64 written = g_mime_stream_write_to_stream(content, out);
-    const int e = errno;
-    g_object_unref(out);
+    // One piece at a time, so that what is held stays one piece whatever the attachment's size.
+    std::string buffer(pieceBytes, '\0');
+    gssize n = 0;
+    try {
+        while ((n = g_mime_stream_read(content, buffer.data(), buffer.size())) > 0)
+            piece(buffer.data(), static_cast<size_t>(n));
+    } catch (...) {
+        g_object_unref(content);
+        throw;
+    }
     g_object_unref(content);
-    if (written < 0)
-        throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + name + " (" + std::strerror(e) + ")");
+    if (n < 0)
+        throw MailError(InvalidMessage, "添付ファイルを読めません: " + info.attachments[j].fileName);
+}
+
+void writeAttachmentFile(int messageFd, const MessageInfo& info, size_t j, int fd, const std::string& name)
+{
+    decodeAttachment(messageFd, info, j, size_t(64) << 10, [&](const char* data, size_t size) {
+        for (size_t done = 0; done < size;) {
+            const ssize_t n = ::write(fd, data + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + name + " (" + std::strerror(errno) + ")");
+            done += static_cast<size_t>(n);
+        }
+    });
 }
 
 void writeAttachmentFile(const std::string& path, const MessageInfo& info, size_t j, int fd, const std::string& name)

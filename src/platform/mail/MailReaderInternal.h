@@ -103,9 +103,13 @@ MessageInfo parseMessageHeaders(int fd);
 BodyText readBodyFile(int fd, const MessageInfo& info, size_t limit = kMaxBodyTextBytes);
 BodyText readBodyFile(const std::string& path, const MessageInfo& info, size_t limit = kMaxBodyTextBytes);
 
-// Attachment j of a message file decoded into the open file `fd` as a stream. Throws
-// InvalidMessage when the message or its part cannot be read, AttachmentWriteFailure when
-// writing fails (`name` names the target in the message).
+// Attachment j of a message file decoded as a stream, handed to `piece` in order, in pieces of
+// at most `pieceBytes` (never all of it at once). Throws InvalidMessage when the message or its
+// part cannot be read; what `piece` throws ends it.
+void decodeAttachment(int messageFd, const MessageInfo& info, size_t j, size_t pieceBytes,
+                      const std::function<void(const char*, size_t)>& piece);
+// The same written into the open file `fd` (in this process: tests and tools). Throws as above,
+// and AttachmentWriteFailure when writing fails (`name` names the target in the message).
 void writeAttachmentFile(int messageFd, const MessageInfo& info, size_t j, int fd, const std::string& name);
 void writeAttachmentFile(const std::string& path, const MessageInfo& info, size_t j, int fd, const std::string& name);
 

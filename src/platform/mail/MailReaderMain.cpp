@@ -4,7 +4,8 @@
 // to exhaust memory ends this process and not the window's. Requests come on standard input and
 // answers go to standard output (MailWire.h); the window's side kills it past its time limit.
 // It confines itself before its first request (ReaderSandbox.h) and opens no file by name: the
-// window hands it the message files, and an attachment's target, as descriptors.
+// window hands it the message files as descriptors, read-only; an attachment's bytes go back on
+// the socket, and the window writes its file.
 
 #include "platform/mail/MailCore.h"
 #include "platform/mail/MailReaderInternal.h"
@@ -182,13 +183,27 @@ void serve(const std::string& payload, const TestHook& hook)
             writeAll(w.frame());
         } else if (kind == 'A') {
             const Taken message;
-            const Taken target;
             const std::uint64_t j = r.u64();
-            const std::string targetName = r.str();
+            r.str();  // the target's name: the window's to write
             if (!r.ok())
                 std::_Exit(2);
-            mailcore::writeAttachmentFile(message.fd, info, static_cast<size_t>(j), target.fd, targetName);
-            writeAll(mailcore::wire::Writer('K').frame());
+            std::uint64_t sent = 0;
+            // Each piece is written when the next one is ready, the last with the end: a small
+            // attachment goes back in one write.
+            std::string piece;
+            mailcore::decodeAttachment(message.fd, info, static_cast<size_t>(j), mailcore::wire::kMaxAttachmentPieceBytes,
+                                       [&](const char* data, size_t size) {
+                                           if (sent + size > mailcore::wire::kMaxAttachmentBytes)
+                                               throw mailcore::MailError(mailcore::AttachmentWriteFailure,
+                                                                         "添付ファイルが大きすぎます: " + info.attachments[j].fileName);
+                                           sent += size;
+                                           if (!piece.empty())
+                                               writeAll(piece);
+                                           mailcore::wire::pieceFrame(data, size, piece);
+                                       });
+            mailcore::wire::Writer done('K');
+            done.u64(sent);
+            writeAll(piece + done.frame());
         } else {
             std::_Exit(2);
         }
@@ -224,8 +239,8 @@ int main(int argc, char* argv[])
     ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);  // a reader that dies on a message leaves nothing behind
-    // No attachment decodes to more than its message's bytes: a reader taken over cannot fill
-    // the disk through the target it is handed.
+    // It writes no file (an attachment goes back on the socket); should one ever come to it, a
+    // reader taken over still cannot fill the disk through it.
     const rlimit fileSize{2 * static_cast<rlim_t>(mailcore::kMaxMessageFileBytes), 2 * static_cast<rlim_t>(mailcore::kMaxMessageFileBytes)};
     ::setrlimit(RLIMIT_FSIZE, &fileSize);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -284,9 +299,11 @@ int main(int argc, char* argv[])
             in.erase(0, at);
             at = 0;
         }
-        // Nothing more asked for now: an idle reader holds no more than it needs.
+        // Nothing more asked for a while: an idle reader holds no more than it needs. Not at
+        // once: requests asked for one after another (attachments saved, bodies read as the
+        // list is scrolled) would fault the pages given back in again each time.
         pollfd pending{0, POLLIN, 0};
-        if (::poll(&pending, 1, 0) == 0)
+        if (::poll(&pending, 1, 200) == 0)
             ::malloc_trim(0);
         const long got = mailcore::wire::receiveWithDescriptors(0, buffer, sizeof buffer, received);
         if (got == -2)

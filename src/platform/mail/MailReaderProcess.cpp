@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -109,6 +110,111 @@ void ReaderRequest::closeFds()
 
 namespace {
 
+// Reader process groups, from their start until their leader is reaped. A group is signalled
+// only while its leader is unreaped, so that its id cannot have passed to another process. A
+// killed reader that does not end at once (one stuck in the kernel on a share that stopped
+// answering) is reaped by a thread of its own once it ends: nobody waits for it, and the
+// program ends whenever it will. Whatever still runs when the program exits is killed then.
+class ReaderGroups {
+public:
+    // Never destroyed: the reaper thread and the exit handler use it to the end.
+    static ReaderGroups& instance()
+    {
+        static ReaderGroups* const groups = new ReaderGroups;
+        return *groups;
+    }
+
+    void started(pid_t leader)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        live_.push_back(leader);
+        if (!exitHandler_) {
+            exitHandler_ = true;
+            std::atexit([] { instance().killAll(); });
+        }
+    }
+
+    // Whether the reader has ended, without reaping it (its group can still be signalled);
+    // *how says how when it ended by itself.
+    static bool ended(pid_t leader, std::string* how)
+    {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return errno == ECHILD;
+        if (info.si_pid != leader)
+            return false;
+        if (info.si_code == CLD_EXITED)
+            *how = "終了コード " + std::to_string(info.si_status);
+        else if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED)
+            *how = "シグナル " + std::to_string(info.si_status);
+        return true;
+    }
+
+    // Kills the reader's whole group and reaps the reader once it has ended. A killed reader
+    // ends within a millisecond or so, and is reaped here then, so that none is left a zombie;
+    // one that has not ended after a few milliseconds is left to the reaper.
+    void end(pid_t leader)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ::kill(-leader, SIGKILL);
+            ::kill(leader, SIGKILL);
+            live_.erase(std::remove(live_.begin(), live_.end(), leader), live_.end());
+        }
+        for (int waited = 0;; ++waited) {
+            const pid_t r = ::waitpid(leader, nullptr, WNOHANG);
+            if (r == leader || (r < 0 && errno != EINTR))
+                return;
+            if (waited == 20)
+                break;
+            ::usleep(250);
+        }
+        const std::lock_guard<std::mutex> lock(mutex_);
+        dying_.push_back(leader);
+        if (!reaper_) {
+            reaper_ = true;
+            std::thread([this] { reap(); }).detach();
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void killAll()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (pid_t leader : live_)
+            ::kill(-leader, SIGKILL);
+        for (pid_t leader : dying_)
+            ::kill(-leader, SIGKILL);
+    }
+
+    void reap()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [&] { return !dying_.empty(); });
+            for (auto it = dying_.begin(); it != dying_.end();) {
+                const pid_t r = ::waitpid(*it, nullptr, WNOHANG);
+                if (r == *it || (r < 0 && errno == ECHILD))
+                    it = dying_.erase(it);
+                else
+                    ++it;
+            }
+            // A reader stuck in the kernel ends when its file system answers: looked at again
+            // a few times a second until then.
+            if (!dying_.empty())
+                wake_.wait_for(lock, std::chrono::milliseconds(50));
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<pid_t> live_;
+    std::vector<pid_t> dying_;
+    bool reaper_ = false;
+    bool exitHandler_ = false;
+};
+
 // Copies of descriptors (close-on-exec); a copy that cannot be made is left out, and the reader
 // then ends on the request that lacks it.
 std::vector<int> duplicates(const std::vector<int>& fds)
@@ -164,20 +270,24 @@ struct ReaderPool::Process {
     std::string in;       // answer bytes not handled yet
     std::deque<size_t> inFlight;
     bool headAnswered = false;    // the front request's headers came
+    bool frontHeard = false;      // any frame came for the front request
     Clock::time_point headStart;  // when the reader started on inFlight.front() (or was started)
 
     ~Process() { end(); }
 
     bool running() const { return pid > 0; }
 
-    // A reader kept from an earlier run may have ended since (killed from outside): it is not
-    // handed requests that would then count as lost on it.
+    // A reader kept from an earlier run may have ended since (killed from outside, or at a
+    // refused call after its last answer), or closed its end: it is not handed requests that
+    // would then count as lost on it.
     void forgetIfEnded()
     {
-        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == pid) {
-            pid = -1;
+        if (pid <= 0)
+            return;
+        std::string how;
+        pollfd hangup{fd, 0, 0};
+        if (ReaderGroups::ended(pid, &how) || (::poll(&hangup, 1, 0) == 1 && (hangup.revents & (POLLHUP | POLLERR))))
             end();
-        }
     }
 
     void start(const std::string& program, const ReaderLimits& limits)
@@ -185,6 +295,11 @@ struct ReaderPool::Process {
         int sv[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
             throw MailError(Failure, std::string("メールを読むプログラムを起動できません: ") + std::strerror(errno));
+        // Room for several attachment pieces on their way: the reader writes on while the
+        // window writes the file.
+        const int room = 1 << 20;
+        ::setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+        ::setsockopt(sv[0], SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
         int e = 0;
         const pid_t child = launchBare(program, {program, "--memory", std::to_string(limits.memoryBytes)}, sv[1], sv[1],
                                        readerEnvironment(), &e);
@@ -193,6 +308,7 @@ struct ReaderPool::Process {
             ::close(sv[0]);
             throw MailError(Failure, "メールを読むプログラムを起動できません: " + program + " (" + std::strerror(e) + ")");
         }
+        ReaderGroups::instance().started(child);
         ::fcntl(sv[0], F_SETFL, ::fcntl(sv[0], F_GETFL) | O_NONBLOCK);
         pid = child;
         fd = sv[0];
@@ -203,12 +319,14 @@ struct ReaderPool::Process {
         in.clear();
         inFlight.clear();
         headAnswered = false;
+        frontHeard = false;
         headStart = Clock::now();
     }
 
-    // Kills the reader; how it had ended when it ended by itself before that.
-    // `exiting`: it closed its end, and is given a few milliseconds to be done, so that how it
-    // ended can be told.
+    // Kills the reader with its whole process group, waiting for it to end a few milliseconds at
+    // most (ReaderGroups);
+    // how it had ended when it ended by itself before that. `exiting`: it closed its end, and is
+    // given a few milliseconds to be done, so that how it ended can be told.
     std::string end(bool exiting = false)
     {
         if (fd >= 0)
@@ -219,22 +337,9 @@ struct ReaderPool::Process {
         attached.clear();
         std::string how;
         if (pid > 0) {
-            int status = 0;
-            pid_t r = ::waitpid(pid, &status, WNOHANG);
-            for (int waited = 0; r == 0 && exiting && waited < 20; ++waited) {
+            for (int waited = 0; !ReaderGroups::ended(pid, &how) && exiting && waited < 20; ++waited)
                 ::usleep(1000);
-                r = ::waitpid(pid, &status, WNOHANG);
-            }
-            if (r == 0) {
-                ::kill(pid, SIGKILL);
-                while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-                }
-            } else if (r == pid) {
-                if (WIFEXITED(status))
-                    how = "終了コード " + std::to_string(WEXITSTATUS(status));
-                else if (WIFSIGNALED(status))
-                    how = "シグナル " + std::to_string(WTERMSIG(status));
-            }
+            ReaderGroups::instance().end(pid);
         }
         pid = -1;
         return how;
@@ -271,22 +376,26 @@ struct ReaderPool::Process {
         return true;
     }
 
-    // Reads one piece of what has come (so that frames are handled, and the clock checked,
-    // between pieces); false when the reader closed its end or failed.
+    // Reads a few pieces of what has come (so that frames are handled, and the clock checked,
+    // between them, and a stream of attachment pieces takes few calls); false when the reader
+    // closed its end or failed.
     bool receive()
     {
         char buffer[65536];
-        while (true) {
+        for (int pieces = 0; pieces < 4;) {
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 return true;
             if (n <= 0)
-                return false;
+                return pieces > 0;  // the rest is seen at the next call
             in.append(buffer, static_cast<size_t>(n));
-            return true;
+            if (static_cast<size_t>(n) < sizeof buffer)
+                return true;
+            ++pieces;
         }
+        return true;
     }
 };
 
@@ -323,13 +432,24 @@ bool ReaderPool::run(std::vector<ReaderRequest> requests, const Handlers& handle
     // Readers that end by themselves (not cut by the clock, not lost for a bad frame) before
     // they answer anything are counted, in a row over all readers: a reader that cannot run, or cannot read anything, is not started again
     // without end. A reader that ended before it was ready took no request: they go back.
+    // With `options.resend`, a request whose reader ended by itself before sending anything
+    // for it goes to a new reader once: that reader may have ended before it came to it.
+    std::vector<char> resent(options.resend ? requests.size() : 0, 0);
     const auto lost = [&](Process& p, bool timedOut, bool endedByItself) {
-        // One that never said it is ready counts however it ended (it may hang before that).
-        const bool answeredNothing = !p.ready || (p.answers == 0 && endedByItself);
+        const bool resending = options.resend && endedByItself && p.ready && !p.inFlight.empty() && !p.frontHeard
+                               && !resent[p.inFlight.front()];
+        // One that never said it is ready counts however it ended (it may hang before that);
+        // one that ended on a request sent again does not count twice.
+        const bool answeredNothing = !p.ready
+                                     || (p.answers == 0 && endedByItself
+                                         && !(options.resend && !p.inFlight.empty() && resent[p.inFlight.front()]));
         const bool wasReady = p.ready;
         std::optional<size_t> failed;
         std::chrono::milliseconds spent{0};
         if (!wasReady) {
+            requeue(p, 0);
+        } else if (resending) {
+            resent[p.inFlight.front()] = 1;
             requeue(p, 0);
         } else if (!p.inFlight.empty()) {
             failed = p.inFlight.front();
@@ -369,6 +489,7 @@ bool ReaderPool::run(std::vector<ReaderRequest> requests, const Handlers& handle
         return p.headStart + budget;
     };
     std::vector<pollfd> fds;
+    bool sentCalled = false;
     while (true) {
         if (cancelled()) {
             stopAll();
@@ -398,6 +519,7 @@ bool ReaderPool::run(std::vector<ReaderRequest> requests, const Handlers& handle
                 if (p.inFlight.empty()) {
                     p.headStart = Clock::now();
                     p.headAnswered = false;
+                    p.frontHeard = false;
                 }
                 p.inFlight.push_back(waiting.front());
                 // Copies of their own go with the bytes: the request may be answered, and its
@@ -415,6 +537,10 @@ bool ReaderPool::run(std::vector<ReaderRequest> requests, const Handlers& handle
             if (p.running() && !p.flush())
                 lost(p, false, true);
             busy = busy || !p.inFlight.empty();
+        }
+        if (options.sent && !sentCalled) {
+            sentCalled = true;
+            options.sent();
         }
         if (!busy) {
             if (waiting.empty())
@@ -484,6 +610,7 @@ bool ReaderPool::run(std::vector<ReaderRequest> requests, const Handlers& handle
                     p.answers = 0;
                     p.headStart = Clock::now();
                     p.headAnswered = false;
+                    p.frontHeard = false;
                     continue;
                 }
                 if (kind == 'Q' && payload.size() == 1 && p.answers > 0 && !p.headAnswered) {
@@ -503,13 +630,17 @@ bool ReaderPool::run(std::vector<ReaderRequest> requests, const Handlers& handle
                 // An answer: the readers can run.
                 ++p.answers;
                 startFailures_ = 0;
+                p.frontHeard = true;
                 if (kind == 'H') {
                     p.headAnswered = true;
+                } else if (kind == 'D') {
+                    // A piece of a stream: the request goes on.
                 } else {
                     requests[p.inFlight.front()].closeFds();
                     p.inFlight.pop_front();
                     p.headStart = Clock::now();
                     p.headAnswered = false;
+                    p.frontHeard = false;
                 }
                 if (!p.inFlight.empty() && Clock::now() >= deadlineOf(p))
                     break;  // the clock, checked between frames

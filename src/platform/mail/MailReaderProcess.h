@@ -70,6 +70,9 @@ struct ReaderLoss {
 };
 
 // Readers started when first needed, kept for the next requests, started again after one dies.
+// Each is the leader of a process group of its own, and the whole group is killed when the reader
+// is ended (its time limit, a bad frame, the pool's end, the program's exit); a killed reader is
+// reaped once it has ended, on a thread of its own, never waited for.
 // One run at a time: a second caller waits for the first (the window's side calls it from one
 // worker thread, tests and tools from theirs).
 class ReaderPool {
@@ -81,7 +84,8 @@ public:
 
     struct Handlers {
         // Every answer frame's payload as it comes; false when the frame is not one a sound
-        // reader sends: that reader is then lost, and the request with it.
+        // reader sends: that reader is then lost, and the request with it. 'H' and 'D' frames
+        // (MailWire.h) come before the request's final answer; any other is the final one.
         std::function<bool(size_t request, const std::string& payload)> onFrame;
         // A request whose reader died, sent a bad frame or passed the time limit (after the
         // frames it did send); that reader is killed and the requests behind it go on in a new one.
@@ -94,6 +98,13 @@ public:
         // headers first is cut (timedOut, spent), so that slow messages do not hold up the rest;
         // the caller may send it again later.
         std::chrono::milliseconds quick{0};
+        // A request whose reader ended by itself (a crash, a refused call) before it sent
+        // anything for it is sent once more, to a new reader, before it counts as failed: a
+        // reader that ended costs only the request it was working on.
+        bool resend = false;
+        // Called once, when the first requests have gone out and before any answer is handled:
+        // the caller's own work, done while the readers read.
+        std::function<void()> sent;
     };
 
     // Sends the requests to the readers, a few in flight on each, dealt out one a reader at a

@@ -37,7 +37,8 @@
 // the index or its file is gone, 32021 already deleted, 32024 a recipient part is not a plain
 // address, 32057 no To address, 32010/32011 an attachment to send is missing or unreadable,
 // 32012 a received attachment cannot be written, 32002 any other failure (sendmail's exit
-// status and first error lines, its time limit, a file that cannot be read or moved).
+// status and first error lines, its time limit, a file that cannot be read or moved, a Maildir
+// folder that cannot be listed).
 
 #include "platform/mail/MailCore.h"
 #include "platform/mail/MailWorker.h"

@@ -60,6 +60,16 @@ std::string Writer::frame() const
     return f + out_;
 }
 
+void pieceFrame(const char* data, size_t size, std::string& out)
+{
+    out.assign(4, '\0');
+    const auto n = static_cast<std::uint32_t>(size + 1);
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+    out += 'D';
+    out.append(data, size);
+}
+
 bool Reader::take(size_t n)
 {
     if (!ok_ || static_cast<size_t>(end_ - p_) < n) {
@@ -285,7 +295,7 @@ long sendWithDescriptors(int socket, const char* data, size_t size, const std::v
 
 long receiveWithDescriptors(int socket, char* buffer, size_t size, std::deque<int>& fds)
 {
-    // Each frame carries at most two; the kernel hands over one frame's at a time.
+    // Each frame carries at most one; the kernel hands over one frame's at a time.
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 8)];
     iovec iov{buffer, size};
     msghdr msg{};

@@ -3,16 +3,23 @@
 // frames of a 4-byte length and a payload, the payload a kind byte and fields. Plain C++.
 //
 // The reader opens nothing by path: each request carries the message's file name (for error
-// texts and the tests' hook only) and the files themselves as descriptors, passed with the
-// frame's first byte (SCM_RIGHTS) in the order given:
+// texts and the tests' hook only) and the message file itself, opened read-only, as a
+// descriptor passed with the frame's first byte (SCM_RIGHTS):
 //   'F' name [message]              -> 'H' headers (the message's own header block read alone)
 //                                      for a file larger than its first read, then 'M' found info
 //   'h' name [message]              -> 'M' found info of the header block alone
 //   'B' name info limit [message]   -> 'T' body text, or 'E'
-//   'A' name info j target [message, target file]
-//                                   -> 'K' written into the target file, or 'E'
+//   'A' name info j target [message]
+//                                   -> 'D' pieces of attachment j's decoded bytes, in order,
+//                                      then 'K' count, or 'E' (after any pieces)
 // 'M' carries a byte 1 (found) before the info; 'T' the text and a byte 1 when it was cut.
 // 'E' carries a MailError (number, description).
+// 'D' carries 1 to kMaxAttachmentPieceBytes bytes and nothing else; 'K' the count of bytes of
+// all the pieces (u64), which together come to at most kMaxAttachmentBytes. The reader is
+// handed no file to write: it writes the pieces on its socket as any answer, and the window
+// writes them into the target itself (`target` names it in error texts only). Only 'K' with
+// the right count marks the end: a stream that ends otherwise, breaks a bound or miscounts
+// saves nothing.
 // A reader's first frame, sent as soon as it is started, says whether it runs confined: 'R' ok
 // landlock-abi seccomp reason (ok 0: it could not confine itself, and ends). After a final
 // answer it may send 'Q' and end: it has grown past its mark, and the requests sent after that
@@ -64,12 +71,20 @@ private:
     bool ok_ = true;
 };
 
+// A 'D' frame of the bytes, made in `out` (kept from one piece to the next: no allocation each).
+void pieceFrame(const char* data, size_t size, std::string& out);
+
 // The length of the frame at the start of `buffer` when it is all there (4 + payload), else 0;
 // `tooLong` when it declares more than kMaxFrameBytes.
 size_t completeFrame(const std::string& buffer, size_t from, bool* tooLong);
 
 // ---- What a sound reader sends, checked by the window (a reader may be taken over) ----
 
+// The most one 'D' piece carries: a bound on what one piece makes either side hold.
+constexpr size_t kMaxAttachmentPieceBytes = size_t(64) << 10;
+// The most an attachment's pieces come to: no attachment decodes to more than twice the largest
+// message file read whole.
+constexpr std::uint64_t kMaxAttachmentBytes = 2 * std::uint64_t(kMaxMessageFileBytes);
 // The most a sound reader's texts of one message come to (dates, sender, subject, attachment
 // names): the header bound. The reader cuts what would pass it (fitTexts).
 constexpr size_t kMaxMessageTextBytes = kMaxHeaderBlockBytes;

@@ -53,8 +53,14 @@ pid_t launchBare(const std::string& program, const std::vector<std::string>& arg
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     // Whatever this process holds without close-on-exec (a library's, an inherited one) stays here.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // The leader of a process group of its own: whatever it starts can be ended with it, at once.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t child = -1;
-    const int e = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int e = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (e != 0) {
         *error = e;

@@ -10,7 +10,8 @@ namespace mailcore {
 
 // Starts `program` with the arguments (argv[0] is the program), `in` and `out` as its standard
 // input and output, standard error /dev/null, every other descriptor closed, and `environment`
-// ("NAME=value") as its whole environment. The child's pid, or -1 with *error set.
+// ("NAME=value") as its whole environment, as the leader of a new process group (its pid is the
+// group's id). The child's pid, or -1 with *error set.
 pid_t launchBare(const std::string& program, const std::vector<std::string>& args, int in, int out,
                  const std::vector<std::string>& environment, int* error);
 

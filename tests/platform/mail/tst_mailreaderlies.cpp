@@ -97,7 +97,12 @@ private slots:
         QTest::newRow("retiring instead of answering") << QByteArray("retire-without-answer") << fetch;
         QTest::newRow("retiring after the headers") << QByteArray("retire-after-headers") << fetch;
         QTest::newRow("body longer than asked") << QByteArray("long-body") << QStringLiteral("body");
-        QTest::newRow("error number 0 after writing") << QByteArray("error-zero") << QStringLiteral("attachment");
+        QTest::newRow("error number 0 after a piece") << QByteArray("error-zero") << QStringLiteral("attachment");
+        QTest::newRow("attachment piece empty") << QByteArray("empty-piece") << QStringLiteral("attachment");
+        QTest::newRow("attachment piece over 64 kB") << QByteArray("piece-too-long") << QStringLiteral("attachment");
+        QTest::newRow("attachment end miscounted") << QByteArray("miscounted-end") << QStringLiteral("attachment");
+        QTest::newRow("attachment end left out") << QByteArray("end-left-out") << QStringLiteral("attachment");
+        QTest::newRow("attachment past 128 MB") << QByteArray("past-the-bound") << QStringLiteral("attachment");
     }
     void lies()
     {

@@ -9,18 +9,22 @@
 #include "platform/mail/MailCore.h"
 #include "platform/mail/MailReaderInternal.h"
 #include "platform/mail/MailReaderProcess.h"
+#include "platform/mail/MailWire.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <atomic>
 #include <csignal>
 #include <thread>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +67,75 @@ std::string pathOf(const QString& folder, const mailcore::MessageInfo& m)
 {
     return QFile::encodeName(folder + u'/' + QString::fromStdString(m.folder) + u'/' + QString::fromStdString(m.fileName))
         .toStdString();
+}
+
+// The processes this one started that have not been reaped (children of any of its threads).
+QList<pid_t> childProcesses()
+{
+    QList<pid_t> pids;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (children.open(QIODevice::ReadOnly))
+            for (const QByteArray& pid : children.readAll().split(' '))
+                if (!pid.trimmed().isEmpty())
+                    pids << pid_t(pid.trimmed().toInt());
+    }
+    return pids;
+}
+
+// A process that runs no more: gone, or ended and not yet reaped by its parent.
+bool ended(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return true;
+    const char state = line.size() > close + 2 ? line.at(close + 2) : 'X';
+    return state == 'Z' || state == 'X';
+}
+
+// The regular files a process holds, each as "descriptor flags", and those open for writing.
+void regularFilesOf(pid_t pid, QStringList* all, QStringList* writable)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(fds + u'/' + fd).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            if (!line.startsWith("flags:"))
+                continue;
+            const int flags = line.mid(6).trimmed().toInt(nullptr, 8);
+            const QString said = QFile::symLinkTarget(fds + u'/' + fd) + u' ' + QString::number(flags, 8);
+            *all << said;
+            if ((flags & O_ACCMODE) != O_RDONLY)
+                *writable << said;
+        }
+    }
+}
+
+// A request for the stand-in reader: a message (any file) read as `name`.
+mailcore::ReaderRequest standInRequest(const std::string& name, const QString& file)
+{
+    mailcore::wire::Writer w('F');
+    w.str(name);
+    return mailcore::ReaderRequest(w.frame(), {::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC)});
+}
+
+// The readers a stand-in started with KV_MAIL_READER_CHILDREN wrote down, each with its child.
+QList<QPair<pid_t, pid_t>> standInReaders(const QString& folder)
+{
+    QList<QPair<pid_t, pid_t>> out;
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        if (name.contains(u'.'))
+            out << qMakePair(pid_t(name.section(u'.', 0, 0).toInt()), pid_t(name.section(u'.', 1, 1).toInt()));
+    return out;
 }
 
 } // namespace
@@ -268,25 +341,286 @@ private slots:
         QCOMPARE(describe(again.message(victim)), describe(plain.message(victim)));
     }
 
-    // The reader kept after a fetch, killed from outside while idle: the next body read starts
-    // another, and the message is not held against it.
+    // The readers kept after a fetch, killed from outside while idle (as at a refused call or a
+    // crash after their last answer), at once before the next request or a while before: the
+    // next body read or attachment save goes to a new reader, and the message is not held
+    // against it.
+    void idleReaderKilledFromOutside_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<int>("afterMs");
+        QTest::newRow("body, a while after") << false << 50;
+        QTest::newRow("body, at once") << false << 0;
+        QTest::newRow("attachment, a while after") << true << 50;
+        QTest::newRow("attachment, at once") << true << 0;
+    }
     void idleReaderKilledFromOutside()
     {
+        QFETCH(bool, save);
+        QFETCH(int, afterMs);
         mailcore::Inbox inbox = fetch(maildir_);
         QCOMPARE(inbox.body(0), mailcore::readBodyFile(pathOf(maildir_, inbox.message(0)), inbox.message(0)).text);
-        int killed = 0;
-        for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
-            if (children.open(QIODevice::ReadOnly))
-                for (const QByteArray& pid : children.readAll().split(' '))
-                    if (!pid.trimmed().isEmpty() && ::kill(pid.trimmed().toInt(), SIGKILL) == 0)
-                        ++killed;
+        for (int round = 0; round < 3; ++round) {
+            int killed = 0;
+            for (pid_t pid : childProcesses())
+                if (::kill(pid, SIGKILL) == 0)
+                    ++killed;
+            QVERIFY(killed >= 1);
+            if (afterMs > 0)
+                QTest::qWait(afterMs);
+            size_t i = inbox.count() - 1 - size_t(round);
+            if (!save) {
+                QCOMPARE(inbox.body(i), mailcore::readBodyFile(pathOf(maildir_, inbox.message(i)), inbox.message(i)).text);
+                QVERIFY(!inbox.message(i).tooComplex);
+                continue;
+            }
+            while (inbox.message(i).attachments.empty())
+                --i;
+            const mailcore::MessageInfo& m = inbox.message(i);
+            const QString saved = QString::fromStdString(inbox.saveAttachment(i, 0));
+            const QString expected = dir_.filePath(QStringLiteral("expected"));
+            const int fd = ::open(QFile::encodeName(expected).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            QVERIFY(fd >= 0);
+            mailcore::writeAttachmentFile(pathOf(maildir_, m), m, 0, fd, "expected");
+            ::close(fd);
+            QCOMPARE(fileBytes(saved), fileBytes(expected));
         }
-        QVERIFY(killed >= 1);
-        QTest::qWait(50);
-        const size_t i = inbox.count() - 1;
-        QCOMPARE(inbox.body(i), mailcore::readBodyFile(pathOf(maildir_, inbox.message(i)), inbox.message(i)).text);
-        QVERIFY(!inbox.message(i).tooComplex);
+    }
+
+    // Attachments come back from the reader as a stream the window writes: the bytes written
+    // are the attachment's, the window's memory does not grow with its size, and the reader
+    // holds no regular file open for writing at any time of the save (watched throughout, the
+    // reader paused before it starts so that it is seen holding the message).
+    void attachmentsSavedAsStreams_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("one of 20 MB") << 1 << (20 << 20);
+        QTest::newRow("300 of 10 kB") << 300 << 10240;
+    }
+    void attachmentsSavedAsStreams()
+    {
+        QFETCH(int, count);
+        QFETCH(int, bytes);
+        QTemporaryDir box;
+        QVERIFY(box.isValid());
+        for (const char* sub : {"cur", "new", "tmp"})
+            QVERIFY(QDir().mkpath(box.filePath(QLatin1String(sub))));
+        QRandomGenerator random(52);
+        QList<QByteArray> contents;
+        QByteArray message = "From: a@example.jp\nSubject: parts\nMIME-Version: 1.0\n"
+                             "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nbody\n";
+        for (int k = 0; k < count; ++k) {
+            QByteArray content(bytes, Qt::Uninitialized);
+            random.fillRange(reinterpret_cast<quint32*>(content.data()), bytes / 4);
+            message += "--b\nContent-Type: application/octet-stream\nContent-Disposition: attachment; filename=\"a"
+                       + QByteArray::number(k) + ".bin\"\nContent-Transfer-Encoding: base64\n\n";
+            const QByteArray encoded = content.toBase64();
+            for (qsizetype at = 0; at < encoded.size(); at += 76)
+                message += encoded.mid(at, 76) + '\n';
+            contents << content;
+        }
+        message += "--b--\n";
+        writeFile(box.filePath(QStringLiteral("cur/1.parts.host:2,S")), message.toStdString());
+        message.clear();
+        ScopedEnv slow("KV_MAIL_READER_TEST", count == 1 ? "slow:300" : "");
+        mailcore::Inbox inbox = fetch(box.path());
+        QCOMPARE(inbox.count(), size_t(1));
+        QCOMPARE(int(inbox.message(0).attachments.size()), count);
+        QStringList seen, writable;
+        for (int k = 0; k < count; ++k) {
+            resetPeak();
+            const qint64 before = statusKB("VmRSS:");
+            std::atomic<bool> done{false};
+            std::string saved;
+            std::thread saver([&] {
+                try {
+                    saved = inbox.saveAttachment(0, size_t(k));
+                } catch (const mailcore::MailError& e) {
+                    qWarning("%s", e.text().c_str());
+                }
+                done = true;
+            });
+            if (k == 0)
+                while (!done)
+                    for (pid_t pid : childProcesses())
+                        regularFilesOf(pid, &seen, &writable);
+            saver.join();
+            const qint64 grown = statusKB("VmHWM:") - before;
+            QVERIFY(!saved.empty());
+            QVERIFY2(fileBytes(QString::fromStdString(saved)) == contents[k], saved.c_str());
+#if !defined(__SANITIZE_ADDRESS__)
+            // Pieces of 64 kB, never the attachment whole.
+            QVERIFY2(grown < 8 * 1024, qPrintable(QStringLiteral("%1 kB").arg(grown)));
+#else
+            Q_UNUSED(grown);
+#endif
+        }
+        QVERIFY2(writable.isEmpty(), qPrintable(writable.join(u'\n')));
+        // The watch saw the reader holding the message, read-only.
+        if (count == 1)
+            QVERIFY2(seen.join(u'\n').contains(QStringLiteral("1.parts.host")), qPrintable(seen.join(u'\n')));
+    }
+
+    // A reader that left a child behind (the stand-in forks one, as code run inside a reader
+    // could): the child ends with its reader when the reader is cut at its time limit, when it
+    // sends a bad frame, and when the pool ends (the window closes).
+    void readerGroupEndsWithIt_data()
+    {
+        QTest::addColumn<QByteArray>("lie");
+        QTest::newRow("past its time limit") << QByteArray("hang");
+        QTest::newRow("a bad frame") << QByteArray("unknown-answer");
+        QTest::newRow("the pool ends") << QByteArray("none");
+    }
+    void readerGroupEndsWithIt()
+    {
+        QFETCH(QByteArray, lie);
+        QTemporaryDir children;
+        QVERIFY(children.isValid());
+        const QString message = dir_.filePath(QStringLiteral("any-message"));
+        writeFile(message, "Subject: x\n\nbody\n");
+        ScopedEnv program("KV_MAIL_READER", LYING_MAIL_READER);
+        ScopedEnv test("KV_MAIL_READER_TEST", lie);
+        ScopedEnv recorded("KV_MAIL_READER_CHILDREN", QFile::encodeName(children.path()));
+        ScopedEnv seconds("KV_MAIL_READER_SECONDS", "0.5");
+        {
+            mailcore::ReaderPool pool(1);
+            std::vector<mailcore::ReaderRequest> requests;
+            requests.push_back(standInRequest("1.lie", message));
+            requests.push_back(standInRequest("2.sound", message));
+            QList<size_t> answered, failed;
+            QVERIFY(pool.run(std::move(requests), {[&](size_t i, const std::string& payload) {
+                                                       answered << i;
+                                                       return payload[0] == 'M';
+                                                   },
+                                                   [&](size_t i, const mailcore::ReaderLoss&) { failed << i; }}));
+            const auto readers = standInReaders(children.path());
+            if (lie == "none") {
+                QCOMPARE(answered, (QList<size_t>{0, 1}));
+                QCOMPARE(readers.size(), 1);
+            } else {
+                QCOMPARE(failed, QList<size_t>{0});
+                QVERIFY(answered.contains(1));
+                QCOMPARE(readers.size(), 2);
+                // The one lost and its child have ended; the other runs on, with its child.
+                int running = 0;
+                for (const auto& [reader, child] : readers) {
+                    QTRY_VERIFY_WITH_TIMEOUT(ended(reader) == ended(child), 5000);
+                    running += ended(reader) ? 0 : 1;
+                }
+                QCOMPARE(running, 1);
+            }
+        }
+        for (const auto& [reader, child] : standInReaders(children.path())) {
+            QTRY_VERIFY_WITH_TIMEOUT(ended(reader), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(ended(child), 5000);
+        }
+    }
+
+    // A program that exits with readers running (a pool never ended, as when it quits with a
+    // window open) kills their groups as it exits: a reader and the child it left end with it.
+    void readersEndWhenTheProgramExits()
+    {
+        QTemporaryDir children;
+        QVERIFY(children.isValid());
+        const QString message = dir_.filePath(QStringLiteral("any-message"));
+        writeFile(message, "Subject: x\n\nbody\n");
+        ScopedEnv program("KV_MAIL_READER", LYING_MAIL_READER);
+        ScopedEnv recorded("KV_MAIL_READER_CHILDREN", QFile::encodeName(children.path()));
+        std::vector<mailcore::ReaderRequest> requests;
+        requests.push_back(standInRequest("1.sound", message));
+        const pid_t exiting = ::fork();
+        if (exiting == 0) {
+            // A program of its own: the pool is never ended, the program exits.
+            auto* pool = new mailcore::ReaderPool(1);
+            pool->run(std::move(requests), {[](size_t, const std::string&) { return true; }, [](size_t, const mailcore::ReaderLoss&) {}});
+            std::exit(0);
+        }
+        QVERIFY(exiting > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(exiting, &status, 0), exiting);
+        QVERIFY(WIFEXITED(status));
+        const auto readers = standInReaders(children.path());
+        QCOMPARE(readers.size(), 1);
+        for (const auto& [reader, child] : readers) {
+            QTRY_VERIFY_WITH_TIMEOUT(ended(reader), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(ended(child), 5000);
+        }
+    }
+
+    // A reader stuck on a share that stopped answering ends only when the share answers: the
+    // stand-in hangs on a message, and its end is seen 4 s after its kill. Neither the cut at
+    // its time limit nor a cancel (the window closing) waits for it: the next message is read
+    // by another reader within its limit, the pool ends at once, and the stuck reader is
+    // reaped once it has ended.
+    void killedReaderNeverWaitedFor_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cut at its time limit") << false;
+        QTest::newRow("cancelled (the window closes)") << true;
+    }
+    void killedReaderNeverWaitedFor()
+    {
+        QFETCH(bool, cancel);
+        QTemporaryDir children;
+        QVERIFY(children.isValid());
+        const QString message = dir_.filePath(QStringLiteral("any-message"));
+        writeFile(message, "Subject: x\n\nbody\n");
+        ScopedEnv program("KV_MAIL_READER", LYING_MAIL_READER);
+        ScopedEnv test("KV_MAIL_READER_TEST", "hang");
+        ScopedEnv recorded("KV_MAIL_READER_CHILDREN", QFile::encodeName(children.path()));
+        ScopedEnv late("KV_MAIL_READER_STALL_MS", "4000");
+        ScopedEnv seconds("KV_MAIL_READER_SECONDS", cancel ? "60" : "0.5");
+        std::atomic<bool> stop{false};
+        std::thread closer;
+        QElapsedTimer clock;
+        clock.start();
+        {
+            mailcore::ReaderPool pool(1);
+            std::vector<mailcore::ReaderRequest> requests;
+            requests.push_back(standInRequest("1.lie", message));
+            requests.push_back(standInRequest("2.sound", message));
+            QList<size_t> answered, failed;
+            mailcore::ReaderPool::Options options;
+            options.cancel = &stop;
+            if (cancel)
+                closer = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    stop = true;
+                });
+            bool complete = false;
+            try {
+                complete = pool.run(std::move(requests),
+                                    {[&](size_t i, const std::string&) {
+                                         answered << i;
+                                         return true;
+                                     },
+                                     [&](size_t i, const mailcore::ReaderLoss&) { failed << i; }},
+                                    options);
+            } catch (const mailcore::MailError& e) {
+                if (closer.joinable())
+                    closer.join();
+                if (QString::fromStdString(e.description()).contains(QStringLiteral("終了コード 7")))
+                    QSKIP("tracing a process is not offered here: a late end cannot be made");
+                QFAIL(e.text().c_str());
+            }
+            if (closer.joinable())
+                closer.join();
+            QCOMPARE(complete, !cancel);
+            if (!cancel) {
+                QCOMPARE(failed, QList<size_t>{0});
+                QCOMPARE(answered, QList<size_t>{1});
+                QCOMPARE(pool.starts(), size_t(2));
+            }
+        }
+        // The limit, a second reader's start and its answer; never the 4 s of the stuck one.
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        const auto readers = standInReaders(children.path());
+        QVERIFY(!readers.isEmpty());
+        // Reaped by this process once ended: gone, not left a zombie.
+        for (const auto& [reader, child] : readers)
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(reader)), 15000);
+        QVERIFY(clock.elapsed() >= 4000);
     }
 
     // Messages that stall their reader, spread through the inbox: the others are read first,

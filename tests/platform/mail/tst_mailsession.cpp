@@ -15,7 +15,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -265,6 +272,80 @@ private slots:
         } catch (const mailclient::MailError& e) {
             QVERIFY2(e.description().contains("200.b.host"), qPrintable(e.text()));
         }
+    }
+
+    // A Maildir whose cur cannot be listed fails the fetch with the reason, in the background as
+    // the window fetches, and the last snapshot stays; an empty cur is still an empty inbox.
+    // "Too many open files" works as root too (the descriptor limit binds root, a mode does not).
+    void unreadableFolderIsAnError_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("too many open files") << "descriptors";
+        QTest::newRow("no permission") << "mode";
+    }
+    void unreadableFolderIsAnError()
+    {
+        QFETCH(QString, how);
+        fillInbox();
+        mailclient::MailSession s;
+        s.SignOn();
+        mailclient::MailMessages m;
+        m.setSessionID(s.SessionID());
+        m.Fetch();
+        const QStringList before = subjects(m);
+        const QString cur = maildir_ + "/cur";
+        const auto fetchInBackground = [&](std::optional<mailclient::MailError>* failure) {
+            bool finished = false;
+            m.FetchInBackground({}, [&](const mailclient::MailError* e) {
+                finished = true;
+                if (e)
+                    *failure = *e;
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(finished, 30000);
+        };
+        std::optional<mailclient::MailError> failure;
+        QString reason;
+        if (how == "mode") {
+            if (::geteuid() == 0)
+                QSKIP("a folder's mode does not refuse root");
+            QVERIFY(QFile::setPermissions(cur, QFileDevice::Permissions()));
+            fetchInBackground(&failure);
+            QFile::setPermissions(cur, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            reason = QString::fromLocal8Bit(std::strerror(EACCES));
+        } else {
+            // The next descriptor this process opens is past its limit.
+            const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            QVERIFY(lowest >= 0);
+            ::close(lowest);
+            rlimit limit{};
+            QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
+            const rlimit lowered{rlim_t(lowest), limit.rlim_max};
+            QVERIFY(::setrlimit(RLIMIT_NOFILE, &lowered) == 0);
+            std::optional<mailclient::MailError> syncFailure;
+            try {
+                m.Fetch();
+            } catch (const mailclient::MailError& e) {
+                syncFailure = e;
+            }
+            fetchInBackground(&failure);
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            QVERIFY(syncFailure);
+            QCOMPARE(syncFailure->text(), failure ? failure->text() : QString());
+            reason = QString::fromLocal8Bit(std::strerror(EMFILE));
+        }
+        QVERIFY(failure);
+        QCOMPARE(failure->number(), 32002);
+        QCOMPARE(failure->description(), QStringLiteral("メールボックスのフォルダを読めません: %1 (%2)").arg(cur, reason));
+        QCOMPARE(subjects(m), before);
+
+        // Empty, it is an empty inbox.
+        for (const QString& name : QDir(cur).entryList(QDir::Files))
+            QVERIFY(QFile::remove(cur + '/' + name));
+        QVERIFY(QFile::remove(maildir_ + "/new/300.c.host"));
+        failure.reset();
+        fetchInBackground(&failure);
+        QVERIFY2(!failure, failure ? qPrintable(failure->text()) : "");
+        QCOMPARE(m.MsgCount(), 0);
     }
 
     void attachmentsStayInTheirFolder()
