@@ -305,6 +305,9 @@ private slots:
         };
         std::optional<mailclient::MailError> failure;
         QString reason;
+        // The folder that fails: cur where it alone is made unreadable; new where nothing can be
+        // opened, as it is listed first.
+        QString folder = cur;
         if (how == "mode") {
             if (::geteuid() == 0)
                 QSKIP("a folder's mode does not refuse root");
@@ -332,10 +335,11 @@ private slots:
             QVERIFY(syncFailure);
             QCOMPARE(syncFailure->text(), failure ? failure->text() : QString());
             reason = QString::fromLocal8Bit(std::strerror(EMFILE));
+            folder = maildir_ + "/new";
         }
         QVERIFY(failure);
         QCOMPARE(failure->number(), 32002);
-        QCOMPARE(failure->description(), QStringLiteral("メールボックスのフォルダを読めません: %1 (%2)").arg(cur, reason));
+        QCOMPARE(failure->description(), QStringLiteral("メールボックスのフォルダを読めません: %1 (%2)").arg(folder, reason));
         QCOMPARE(subjects(m), before);
 
         // Empty, it is an empty inbox.
