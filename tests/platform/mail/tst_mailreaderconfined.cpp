@@ -6,10 +6,10 @@
 
 #include "../../ProcessTestSupport.h"
 #include "platform/mail/MailCore.h"
-#include "platform/mail/MailReaderInternal.h"
+#include "platform/mail/reader/MailReaderInternal.h"
 #include "platform/mail/MailReaderProcess.h"
 #include "platform/mail/MailWire.h"
-#include "platform/mail/ReaderSandbox.h"
+#include "platform/mail/reader/ReaderSandbox.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,10 +7,10 @@
 // window hands it the message files, and an attachment's target, as descriptors.
 
 #include "platform/mail/MailCore.h"
-#include "platform/mail/MailReaderInternal.h"
+#include "platform/mail/reader/MailReaderInternal.h"
 #include "platform/mail/MailWire.h"
-#include "platform/mail/ReaderAttack.h"
-#include "platform/mail/ReaderSandbox.h"
+#include "platform/mail/reader/ReaderAttack.h"
+#include "platform/mail/reader/ReaderSandbox.h"
 
 #include <cerrno>
 #include <csignal>

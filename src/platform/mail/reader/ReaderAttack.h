@@ -3,7 +3,7 @@
 // code run in the reader by a message would try, each try reported. Plain C++.
 
 #include "platform/mail/MailWire.h"
-#include "platform/mail/ReaderSandbox.h"
+#include "platform/mail/reader/ReaderSandbox.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "platform/mail/ReaderAttack.h"
+#include "platform/mail/reader/ReaderAttack.h"
 
 #include <algorithm>
 #include <cerrno>

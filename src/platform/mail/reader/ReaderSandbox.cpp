@@ -1,9 +1,9 @@
 // Landlock and seccomp through their system calls (no library), for the mail reader.
 
-#include "platform/mail/ReaderSandbox.h"
+#include "platform/mail/reader/ReaderSandbox.h"
 
 #include "platform/mail/MailCore.h"
-#include "platform/mail/MailReaderInternal.h"
+#include "platform/mail/reader/MailReaderInternal.h"
 
 #include <cerrno>
 #include <cstddef>
