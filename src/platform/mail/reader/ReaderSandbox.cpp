@@ -3,11 +3,13 @@
 #include "platform/mail/reader/ReaderSandbox.h"
 
 #include "platform/mail/MailCore.h"
+#include "platform/mail/MailText.h"
 #include "platform/mail/reader/MailReaderInternal.h"
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <set>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -131,94 +134,137 @@ constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
 constexpr std::uint32_t kArch = 0;
 #endif
 
-// Calls the reader never makes, refused: what would reach other processes, the network, the
-// user's files (by name, or through the descriptors it is handed) or other programs.
-const std::vector<int>& refusedCalls()
+// The filter's program, built in blocks: a block for one call starts by comparing the call's
+// number (in A) and skips itself when it is another; inside, every path ends in a return.
+struct Program {
+    std::vector<sock_filter> f;
+    void load(std::uint32_t offset) { f.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset)); }
+    void ret(std::uint32_t action) { f.push_back(BPF_STMT(BPF_RET | BPF_K, action)); }
+    void block(int nr, const std::vector<sock_filter>& body)
+    {
+        f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(nr), 0,
+                             static_cast<std::uint8_t>(body.size())));
+        f.insert(f.end(), body.begin(), body.end());
+    }
+    void allow(int nr) { block(nr, {BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW)}); }
+    void answer(int nr, std::uint32_t action) { block(nr, {BPF_STMT(BPF_RET | BPF_K, action)}); }
+};
+
+// An argument's low word (both machines are little-endian). Every argument checked below is an
+// int or unsigned int to the kernel (a process, a descriptor, a command, flags), or is tested
+// by the kernel in its low bits alone (mmap's and mprotect's protection and type), so the high
+// word decides nothing.
+constexpr std::uint32_t argument(int i)
 {
-    static const std::vector<int> calls{
-        SYS_socket, SYS_socketpair, SYS_connect, SYS_bind, SYS_listen, SYS_accept, SYS_accept4,
-        SYS_ptrace, SYS_process_vm_readv, SYS_process_vm_writev, SYS_kcmp,
-        SYS_execve, SYS_execveat, SYS_pidfd_open, SYS_pidfd_getfd, SYS_pidfd_send_signal,
-        SYS_io_uring_setup, SYS_io_uring_enter, SYS_io_uring_register,
-        SYS_bpf, SYS_perf_event_open, SYS_userfaultfd, SYS_keyctl, SYS_add_key, SYS_request_key,
-        SYS_mount, SYS_umount2, SYS_pivot_root, SYS_chroot, SYS_unshare, SYS_setns,
-        SYS_open_by_handle_at, SYS_name_to_handle_at, SYS_process_madvise,
-        SYS_unlinkat, SYS_renameat, SYS_renameat2, SYS_mkdirat, SYS_linkat, SYS_symlinkat, SYS_fchmodat,
-        SYS_fchownat, SYS_truncate, SYS_mknodat, SYS_utimensat, SYS_setxattr, SYS_lsetxattr, SYS_removexattr,
-        SYS_lremovexattr, SYS_fchmod, SYS_fchown, SYS_fsetxattr, SYS_fremovexattr,
-        SYS_inotify_add_watch, SYS_fanotify_init, SYS_fanotify_mark, SYS_acct, SYS_quotactl, SYS_mq_open,
-#ifdef SYS_unlink
-        SYS_unlink, SYS_rename, SYS_mkdir, SYS_rmdir, SYS_link, SYS_symlink, SYS_chmod, SYS_chown, SYS_lchown,
-        SYS_mknod, SYS_utime, SYS_utimes, SYS_futimesat, SYS_uselib,
-#endif
-#ifdef SYS_fchmodat2
-        SYS_fchmodat2,
-#endif
-    };
-    return calls;
+    return static_cast<std::uint32_t>(offsetof(seccomp_data, args) + sizeof(std::uint64_t) * static_cast<size_t>(i));
 }
 
-// Opening files, refused where Landlock cannot hold them to the readable folders.
-const std::vector<int>& openingCalls()
+sock_filter allowed() { return BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW); }
+sock_filter loadArgument(int i) { return BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument(i)); }
+sock_filter returning(std::uint32_t action) { return BPF_STMT(BPF_RET | BPF_K, action); }
+// Allowed when the argument in A equals `value`, else the action.
+std::vector<sock_filter> onlyWhen(int i, std::uint32_t value, std::uint32_t otherwise)
 {
-    static const std::vector<int> calls{
-        SYS_openat,
-#ifdef SYS_open
-        SYS_open, SYS_creat,
-#endif
-#ifdef SYS_openat2
-        SYS_openat2,
-#endif
-    };
-    return calls;
+    return {loadArgument(i), BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 0, 1), allowed(), returning(otherwise)};
 }
 
-// Signals that name a process (or group) first: allowed only to this process itself.
-const std::vector<int>& signallingCalls()
+// The action that ends the reader: the whole process (one thread here), where the kernel has it.
+std::uint32_t endingAction()
 {
-    static const std::vector<int> calls{SYS_kill, SYS_tkill, SYS_tgkill, SYS_rt_sigqueueinfo, SYS_rt_tgsigqueueinfo};
-    return calls;
+    std::uint32_t action = SECCOMP_RET_KILL_PROCESS;
+    return ::syscall(SYS_seccomp, SECCOMP_GET_ACTION_AVAIL, 0, &action) == 0 ? SECCOMP_RET_KILL_PROCESS
+                                                                             : SECCOMP_RET_KILL_THREAD;
 }
 
-bool seccompFilter(bool refuseOpening, std::string* why)
+// The calls the confined reader makes, and nothing else. Everything it reads from disk was loaded
+// before (loadBeforeConfinement), and it starts no thread and no process. A call not allowed
+// here ends the reader, but the few a library makes to look for a file or a terminal and that it
+// copes with when refused: those fail with an error, as for a file that is not there (see
+// below). So code run inside a reader by a message can read the descriptors it is handed, answer
+// on its socket, allocate memory in the bounds the window set, and end; nothing else.
+bool seccompFilter(std::string* why)
 {
     if (kArch == 0) {
         *why = "seccomp: unknown machine";
         return false;
     }
-    constexpr std::uint32_t kRefuse = SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA);
-    std::vector<sock_filter> f;
-    const auto load = [&](std::uint32_t offset) { f.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset)); };
-    const auto ret = [&](std::uint32_t value) { f.push_back(BPF_STMT(BPF_RET | BPF_K, value)); };
-    load(offsetof(seccomp_data, arch));
-    f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0));
-    ret(SECCOMP_RET_KILL_PROCESS);
-    load(offsetof(seccomp_data, nr));
+    const std::uint32_t end = endingAction();
+    // Opening a file (glibc's charset modules for a charset not loaded, gettext's catalogues,
+    // GLib's time zone files), looking one up by name (stat, access, readlink) or asking whether a
+    // descriptor is a terminal (ioctl): the library asks, and copes with a refusal as with a
+    // missing file or not a terminal (an unknown charset, an untranslated text, UTC, no colours).
+    // Ending the reader there would make a message naming a rare charset unreadable.
+    constexpr std::uint32_t kNoFile = SECCOMP_RET_ERRNO | (EACCES & SECCOMP_RET_DATA);
+    constexpr std::uint32_t kNoTerminal = SECCOMP_RET_ERRNO | (ENOTTY & SECCOMP_RET_DATA);
+    Program p;
+    p.load(offsetof(seccomp_data, arch));
+    p.f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0));
+    p.ret(SECCOMP_RET_KILL_PROCESS);
+    p.load(offsetof(seccomp_data, nr));
 #if defined(__x86_64__)
-    // The x32 calls, numbered from bit 30 up, never.
-    f.push_back(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000u, 0, 1));
-    ret(kRefuse);
+    // The x32 calls, numbered from bit 30 up, never (they would pass for the numbers below).
+    p.f.push_back(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000u, 0, 1));
+    p.ret(SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA));
 #endif
-    const auto refuse = [&](int nr) {
-        f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(nr), 0, 1));
-        ret(kRefuse);
-    };
-    for (int nr : refusedCalls())
-        refuse(nr);
-    if (refuseOpening)
-        for (int nr : openingCalls())
-            refuse(nr);
-    // The first argument's low word (little-endian) is the process: this one's own, else refused.
+    // The busiest first: reading a message (read, lseek, fstat), answering, taking the next.
+    for (int nr : {SYS_read, SYS_lseek, SYS_write, SYS_close, SYS_brk})
+        p.allow(nr);
+    // fstat: glibc passes the descriptor with an empty path and AT_EMPTY_PATH. The path itself
+    // cannot be checked here; a name given with that flag is looked up, but a look-up tells no more
+    // than a file's size, times and owner (Landlock does not cover it), changes nothing, and reaches
+    // nobody but the window, through the frames it checks. A look-up without the flag (stat,
+    // lstat) is refused as a search for a file.
+    p.block(SYS_newfstatat, onlyWhen(3, AT_EMPTY_PATH, kNoFile));
+    // Requests and their descriptors come on its socket, 0, alone.
+    p.block(SYS_recvmsg, onlyWhen(0, 0, end));
+    // Memory, private to the reader and never executable: no mapping shared with another process
+    // (nor one a child could inherit), no code loaded or made.
+    p.block(SYS_mmap, {loadArgument(2), BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, PROT_EXEC, 4, 0), loadArgument(3),
+                       BPF_STMT(BPF_ALU | BPF_AND | BPF_K, MAP_TYPE), BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, MAP_PRIVATE, 0, 1),
+                       allowed(), returning(end)});
+    p.block(SYS_mprotect,
+            {loadArgument(2), BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, PROT_EXEC, 0, 1), returning(end), allowed()});
+    for (int nr : {SYS_munmap, SYS_mremap, SYS_madvise})
+        p.allow(nr);
+    // Signals to itself alone (abort, raise): the pid is this process's, which starts no other.
     const auto self = static_cast<std::uint32_t>(::getpid());
-    for (int nr : signallingCalls()) {
-        f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(nr), 0, 4));
-        load(offsetof(seccomp_data, args));
-        f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, self, 0, 1));
-        ret(SECCOMP_RET_ALLOW);
-        ret(kRefuse);
-    }
-    ret(SECCOMP_RET_ALLOW);
-    sock_fprog program{static_cast<unsigned short>(f.size()), f.data()};
+    p.block(SYS_kill, onlyWhen(0, self, end));
+    p.block(SYS_tkill, onlyWhen(0, self, end));
+    p.block(SYS_tgkill, {loadArgument(0), BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, self, 0, 3), loadArgument(1),
+                         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, self, 0, 1), allowed(), returning(end)});
+    // The descriptor flags alone: no owner or signal for its I/O, no lease, no lock.
+    p.block(SYS_fcntl, {loadArgument(1), BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_GETFD, 4, 0),
+                        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETFD, 3, 0), BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_GETFL, 2, 0),
+                        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETFL, 1, 0), returning(end), allowed()});
+    // What reaches nothing outside the process: waiting for the socket, GLib's locks, the signal
+    // mask (abort, raise), its own ids, the clock (when the vDSO falls back on the kernel),
+    // sleeping (the tests' slow reader), randomness, giving up the processor, the end.
+    for (int nr : {SYS_writev, SYS_readv, SYS_pread64, SYS_fstat, SYS_futex, SYS_ppoll, SYS_rt_sigprocmask,
+                   SYS_rt_sigreturn, SYS_restart_syscall, SYS_getpid, SYS_gettid, SYS_clock_gettime, SYS_clock_getres,
+                   SYS_gettimeofday, SYS_clock_nanosleep, SYS_nanosleep, SYS_getrandom, SYS_sched_yield, SYS_fsync,
+                   SYS_fdatasync, SYS_exit, SYS_exit_group})
+        p.allow(nr);
+#if defined(__x86_64__)
+    for (int nr : {SYS_poll, SYS_pause, SYS_time})
+        p.allow(nr);
+    for (int nr : {SYS_open, SYS_creat, SYS_stat, SYS_lstat, SYS_access, SYS_readlink})
+        p.answer(nr, kNoFile);
+#endif
+    for (int nr : {SYS_openat,
+#ifdef SYS_openat2
+                   SYS_openat2,
+#endif
+#ifdef SYS_faccessat2
+                   SYS_faccessat2,
+#endif
+                   SYS_faccessat, SYS_readlinkat, SYS_statx})
+        p.answer(nr, kNoFile);
+    p.answer(SYS_ioctl, kNoTerminal);
+    // Anything else: a child (fork, clone, clone3: the reader starts no thread), other processes
+    // (their limits, priorities, memory, signals), shared memory, sockets, descriptors sent,
+    // changes to a file (ftruncate, fallocate, fchmod, flock, ...), new privileges or namespaces.
+    p.ret(end);
+    sock_fprog program{static_cast<unsigned short>(p.f.size()), p.f.data()};
     if (::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program) != 0) {
         *why = std::string("seccomp: ") + std::strerror(errno);
         return false;
@@ -234,27 +280,38 @@ int landlockAbiOffered()
     return abi > 0 ? static_cast<int>(abi) : 0;
 }
 
-void loadBeforeConfinement(bool allConverters)
+bool seccompOffered()
+{
+    std::uint32_t action = SECCOMP_RET_KILL_PROCESS;
+    return ::syscall(SYS_seccomp, SECCOMP_GET_ACTION_AVAIL, 0, &action) == 0;
+}
+
+void loadBeforeConfinement()
 {
     ensureGMime();
-    // Kept open for the life of the process, so that the modules stay loaded.
+    // Kept open for the life of the process, so that the modules stay loaded: glibc unloads a
+    // module nobody holds, and loading it again would open and map a file.
     static std::vector<iconv_t> kept;
-    if (allConverters) {
-        for (const char* charset :
-             {"ISO-2022-JP", "ISO-2022-JP-1", "ISO-2022-JP-2", "ISO-2022-JP-3", "SHIFT_JIS", "CP932", "EUC-JP", "EUC-JP-MS",
-              "ISO-8859-1", "ISO-8859-2", "ISO-8859-3", "ISO-8859-4", "ISO-8859-5", "ISO-8859-6", "ISO-8859-7", "ISO-8859-8",
-              "ISO-8859-9", "ISO-8859-10", "ISO-8859-11", "ISO-8859-13", "ISO-8859-14", "ISO-8859-15", "ISO-8859-16",
-              "WINDOWS-1250", "WINDOWS-1251", "WINDOWS-1252", "WINDOWS-1253", "WINDOWS-1254", "WINDOWS-1255",
-              "WINDOWS-1256", "WINDOWS-1257", "WINDOWS-1258", "US-ASCII", "KOI8-R", "KOI8-U", "GB2312", "GBK", "GB18030",
-              "BIG5", "BIG5-HKSCS", "EUC-KR", "CP949", "ISO-2022-KR", "ISO-2022-CN", "EUC-TW", "TIS-620", "CP874",
-              "UTF-7", "UTF-16", "UTF-16LE", "UTF-16BE", "UTF-32", "UTF-32LE", "UTF-32BE", "UCS-2", "UCS-4", "IBM437",
-              "IBM850", "IBM866", "MACINTOSH", "VISCII"}) {
-            const iconv_t cd = iconv_open("UTF-8", charset);
-            if (cd != reinterpret_cast<iconv_t>(-1))
-                kept.push_back(cd);
-        }
+    for (const char* charset :
+         {"ISO-2022-JP", "ISO-2022-JP-1", "ISO-2022-JP-2", "ISO-2022-JP-3", "SHIFT_JIS", "CP932", "EUC-JP", "EUC-JP-MS",
+          "ISO-8859-1", "ISO-8859-2", "ISO-8859-3", "ISO-8859-4", "ISO-8859-5", "ISO-8859-6", "ISO-8859-7", "ISO-8859-8",
+          "ISO-8859-9", "ISO-8859-10", "ISO-8859-11", "ISO-8859-13", "ISO-8859-14", "ISO-8859-15", "ISO-8859-16",
+          "WINDOWS-1250", "WINDOWS-1251", "WINDOWS-1252", "WINDOWS-1253", "WINDOWS-1254", "WINDOWS-1255",
+          "WINDOWS-1256", "WINDOWS-1257", "WINDOWS-1258", "US-ASCII", "KOI8-R", "KOI8-U", "GB2312", "GBK", "GB18030",
+          "BIG5", "BIG5-HKSCS", "EUC-KR", "CP949", "ISO-2022-KR", "ISO-2022-CN", "EUC-TW", "TIS-620", "CP874",
+          "UTF-7", "UTF-16", "UTF-16LE", "UTF-16BE", "UTF-32", "UTF-32LE", "UTF-32BE", "UCS-2", "UCS-4", "IBM437",
+          "IBM850", "IBM866", "MACINTOSH", "VISCII"}) {
+        const iconv_t cd = iconv_open("UTF-8", charset);
+        if (cd != reinterpret_cast<iconv_t>(-1))
+            kept.push_back(cd);
     }
-    // The time zone, for the C library and for GLib's dates (read once, then kept).
+    // The system's charset aliases, read by the first charset of no Japanese family.
+    toUtf8("a", "ISO-8859-2");
+    // The time zone, for the C library and for GLib's dates (read once, then kept). With no TZ,
+    // GLib looks up /etc/localtime's link again for every date it makes local, and falls back on
+    // UTC when it cannot: named, the zone read now is the one kept.
+    if (!std::getenv("TZ"))
+        ::setenv("TZ", ::access("/etc/localtime", R_OK) == 0 ? "/etc/localtime" : "UTC", 1);
     ::tzset();
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -273,12 +330,8 @@ Confinement confineReader(bool useLandlock, bool useSeccomp)
     if (useLandlock)
         if (const int abi = landlockAbiOffered())
             c.landlockAbi = landlock(abi, &landlockWhy);
-    // Offered but refused: no file opens after the filter, so every converter is loaded now,
-    // as where Landlock is missing.
-    if (useLandlock && landlockAbiOffered() > 0 && c.landlockAbi == 0)
-        loadBeforeConfinement(true);
     if (useSeccomp)
-        c.seccomp = seccompFilter(c.landlockAbi == 0, &seccompWhy);
+        c.seccomp = seccompFilter(&seccompWhy);
     if (!c.confined())
         c.failure = landlockWhy + ", " + seccompWhy;
     return c;
