@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <iconv.h>
 #include <sched.h>
@@ -440,17 +441,25 @@ private slots:
 
     // Read through a confined reader as in this process: with Landlock the converters load when
     // asked; with seccomp alone they were all loaded before it.
+    // The dates as well, in the time zone of the session or one named by TZ (read before the
+    // reader confined itself).
     void charsetsReadAsInProcess_data()
     {
         QTest::addColumn<QByteArray>("hook");
-        QTest::newRow("as the program starts it") << QByteArray();
-        QTest::newRow("seccomp alone (no Landlock)") << QByteArray("without-landlock");
+        QTest::addColumn<QByteArray>("tz");
+        QTest::newRow("as the program starts it") << QByteArray() << QByteArray();
+        QTest::newRow("seccomp alone (no Landlock)") << QByteArray("without-landlock") << QByteArray();
+        QTest::newRow("as the program starts it, TZ named") << QByteArray() << QByteArray("Asia/Tokyo");
     }
     void charsetsReadAsInProcess()
     {
         QFETCH(QByteArray, hook);
+        QFETCH(QByteArray, tz);
         ScopedEnv test("KV_MAIL_READER_TEST", hook);
-        const QString attachments = dir_.filePath(QStringLiteral("att-") + QString::fromLatin1(hook));
+        std::optional<ScopedEnv> zone;
+        if (!tz.isEmpty())
+            zone.emplace("TZ", tz);
+        const QString attachments = dir_.filePath(QStringLiteral("att-") + QString::fromLatin1(hook + tz).replace(u'/', u'-'));
         mailcore::Inbox inbox = mailcore::Inbox::fetch(QFile::encodeName(charsetBox_).toStdString(), true,
                                                        QFile::encodeName(attachments).toStdString());
         QCOMPARE(int(inbox.count()), int(std::size(kSamples)));
@@ -461,6 +470,8 @@ private slots:
             mailcore::MessageInfo here = mailcore::parseMessageFile(path, &ok);
             here.fileName = m.fileName;
             QCOMPARE(describe(m), describe(here));
+            if (!tz.isEmpty() && QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(tz)))
+                QCOMPARE(QString::fromStdString(m.dateReceived), QStringLiteral("2026/01/01 09:00"));
             const QString expected = QString::fromUtf8(kSamples[i].text);
             QCOMPARE(QString::fromStdString(m.subject), expected);
             QCOMPARE(QString::fromStdString(m.displayName), expected);

@@ -207,13 +207,18 @@ bool seccompFilter(std::string* why)
     p.ret(SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA));
 #endif
     // The busiest first: reading a message (read, lseek, fstat), answering, taking the next.
+    // Writing goes to any descriptor it holds (its answers, an attachment's bytes): the window
+    // chooses what it hands over; changing a file otherwise (its size, space, mode, owner, locks)
+    // is not allowed.
     for (int nr : {SYS_read, SYS_lseek, SYS_write, SYS_close, SYS_brk})
         p.allow(nr);
-    // fstat: glibc passes the descriptor with an empty path and AT_EMPTY_PATH. The path itself
-    // cannot be checked here; a name given with that flag is looked up, but a look-up tells no more
-    // than a file's size, times and owner (Landlock does not cover it), changes nothing, and reaches
-    // nobody but the window, through the frames it checks. A look-up without the flag (stat,
-    // lstat) is refused as a search for a file.
+    // fstat: glibc passes the descriptor with an empty path and AT_EMPTY_PATH. The path is behind
+    // a pointer a filter cannot follow, so a name given with that flag is looked up all the same.
+    // Such a look-up (which Landlock does not cover) tells no more than a file's size, times and
+    // owner: the file cannot be opened (openat fails below, and Landlock holds reading to the
+    // converters' folders), nothing is changed, and what the reader learns reaches nobody but the
+    // window, through the frames it checks. A look-up without the flag (stat, lstat) fails as a
+    // search for a file.
     p.block(SYS_newfstatat, onlyWhen(3, AT_EMPTY_PATH, kNoFile));
     // Requests and their descriptors come on its socket, 0, alone.
     p.block(SYS_recvmsg, onlyWhen(0, 0, end));
@@ -238,7 +243,8 @@ bool seccompFilter(std::string* why)
                         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETFL, 1, 0), returning(end), allowed()});
     // What reaches nothing outside the process: waiting for the socket, GLib's locks, the signal
     // mask (abort, raise), its own ids, the clock (when the vDSO falls back on the kernel),
-    // sleeping (the tests' slow reader), randomness, giving up the processor, the end.
+    // sleeping (the tests' slow reader), randomness, giving up the processor, a stream's flush
+    // (fsync: the bytes written go to disk, nothing more), the end.
     for (int nr : {SYS_writev, SYS_readv, SYS_pread64, SYS_fstat, SYS_futex, SYS_ppoll, SYS_rt_sigprocmask,
                    SYS_rt_sigreturn, SYS_restart_syscall, SYS_getpid, SYS_gettid, SYS_clock_gettime, SYS_clock_getres,
                    SYS_gettimeofday, SYS_clock_nanosleep, SYS_nanosleep, SYS_getrandom, SYS_sched_yield, SYS_fsync,
