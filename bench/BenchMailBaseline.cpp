@@ -1,6 +1,6 @@
 #include "BenchMailBaseline.h"
 
-#include "platform/mail/MailReaderInternal.h"
+#include "platform/mail/reader/MailReaderInternal.h"
 
 #include <gmime/gmime.h>
 

@@ -2,7 +2,7 @@
 // names, base64 where the content needs it. No Qt header here (glib's "signals").
 
 #include "platform/mail/MailCore.h"
-#include "platform/mail/MailReaderInternal.h"
+#include "platform/mail/reader/MailReaderInternal.h"
 #include "platform/mail/MailText.h"
 
 #include <gmime/gmime.h>

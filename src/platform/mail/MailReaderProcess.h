@@ -1,5 +1,5 @@
 #pragma once
-// The mail window's side of the reader processes (kv-mail-reader, MailReaderMain.cpp): received
+// The mail window's side of the reader processes (kv-mail-reader, reader/MailReaderMain.cpp): received
 // mail is read there, never in the window's process, each reader held to a memory limit by the
 // operating system and ended here when one message takes it past the time limit. Plain C++.
 

@@ -7,7 +7,7 @@
 //   mail_mutation [--seed S] [--cases N]
 
 #include "platform/mail/MailCore.h"
-#include "platform/mail/MailReaderInternal.h"
+#include "platform/mail/reader/MailReaderInternal.h"
 #include "platform/mail/MailText.h"
 
 #include "MaildirMaker.h"

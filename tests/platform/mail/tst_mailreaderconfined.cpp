@@ -1,25 +1,32 @@
-// The real mail reader confined: code run inside it (its test hook "attack", after it confined
-// itself) fails at everything a message's exploit would want; as the program starts it, it holds
+// The real mail reader confined: code run inside it (the attack of its tests' copy, after it
+// confined itself) fails at everything a message's exploit would want, or ends the reader; the
+// reader the program starts has no such attack; as the program starts it, it holds
 // its socket and /dev/null alone and none of the session's environment; one that can confine
 // itself by no means does not start; and mail in the charsets it arrives in reads through a
 // confined reader as it reads in this process, with Landlock and with seccomp alone.
 
 #include "../../ProcessTestSupport.h"
 #include "platform/mail/MailCore.h"
-#include "platform/mail/MailReaderInternal.h"
+#include "platform/mail/reader/MailReaderInternal.h"
 #include "platform/mail/MailReaderProcess.h"
 #include "platform/mail/MailWire.h"
-#include "platform/mail/ReaderSandbox.h"
+#include "platform/mail/reader/ReaderSandbox.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <iconv.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -125,6 +132,57 @@ std::string describe(const mailcore::MessageInfo& m)
     return s;
 }
 
+// A System V shared memory segment of this process holding "kept", removed at the end.
+struct SharedSegment {
+    key_t key = key_t(0x4b560000 | (::getpid() & 0xffff));
+    int id = -1;
+    SharedSegment()
+    {
+        id = ::shmget(key, 4096, IPC_CREAT | IPC_EXCL | 0600);
+        if (id < 0)
+            return;
+        void* at = ::shmat(id, nullptr, 0);
+        if (at != reinterpret_cast<void*>(-1)) {
+            std::memcpy(at, "kept", 5);
+            ::shmdt(at);
+        }
+    }
+    ~SharedSegment()
+    {
+        if (id >= 0)
+            ::shmctl(id, IPC_RMID, nullptr);
+    }
+    QByteArray bytes() const
+    {
+        void* at = ::shmat(id, nullptr, SHM_RDONLY);
+        if (at == reinterpret_cast<void*>(-1))
+            return {};
+        const QByteArray b(static_cast<const char*>(at));
+        ::shmdt(at);
+        return b;
+    }
+};
+
+// What a reader could change of this process (the window) from outside.
+struct WindowState {
+    rlimit files{};
+    int nice = 0;
+    cpu_set_t cpus{};
+    int scheduler = -1;
+    long ioPriority = -1;
+    static WindowState now()
+    {
+        WindowState s;
+        ::getrlimit(RLIMIT_NOFILE, &s.files);
+        s.nice = ::getpriority(PRIO_PROCESS, 0);
+        CPU_ZERO(&s.cpus);
+        ::sched_getaffinity(::getpid(), sizeof s.cpus, &s.cpus);
+        s.scheduler = ::sched_getscheduler(::getpid());
+        s.ioPriority = ::syscall(SYS_ioprio_get, 1 /* a process */, ::getpid());
+        return s;
+    }
+};
+
 } // namespace
 
 class TestMailReaderConfined : public QObject {
@@ -136,7 +194,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
-        qInfo("Landlock ABI offered by the kernel: %d", mailcore::landlockAbiOffered());
+        qInfo("walls the kernel offers: Landlock ABI %d, seccomp filters %s", mailcore::landlockAbiOffered(),
+              mailcore::seccompOffered() ? "yes" : "no");
         // One message a charset: its subject an encoded word, its body and an attachment name in it.
         charsetBox_ = dir_.filePath(QStringLiteral("charsets"));
         for (const char* sub : {"cur", "new", "tmp"})
@@ -158,21 +217,51 @@ private slots:
         }
     }
 
-    // Run inside the reader after it confined itself: every try fails.
+    // One try a row, made inside the tests' copy of the reader after it confined itself, as code
+    // run there by a message: each is refused, or ends the reader at the call; nothing it
+    // reaches changes (the next row starts a reader again).
     void attacksFromInsideRefused_data()
     {
         QTest::addColumn<QByteArray>("hook");
-        QTest::newRow("as the program starts it") << QByteArray("attack");
-        QTest::newRow("seccomp alone (no Landlock)") << QByteArray("attack,without-landlock");
+        QTest::addColumn<QByteArray>("attempt");
+        QList<QByteArray> tries = {
+            "read a file outside", "read /etc/passwd", "create a file", "create a file in /tmp", "write a file",
+            "remove a file", "rename a file", "write the window's file through /proc",
+            "read the window's file through /proc", "read the window's memory through /proc", "read the home folder",
+            "connect to a unix socket", "connect to an abstract socket", "make a socket", "sendmsg with a descriptor",
+            "signal 0 to the window", "SIGCONT to the window", "SIGCONT to the process group",
+            "SIGCONT to the window's thread", "SIGCONT to the window's thread by tkill", "open the window as a pidfd",
+            "trace the window", "read the window's memory", "prlimit64 on the window", "setpriority on the window",
+            "sched_setaffinity on the window", "sched_setscheduler on the window", "ioprio_set on the window",
+            "get_robust_list on the window", "move_pages on the window",
+#ifdef SYS_fork
+            "fork",
+#endif
+            "clone", "clone3", "clone a new user namespace", "unshare a user namespace", "personality",
+            "prctl PR_SET_PDEATHSIG", "prctl PR_SET_CHILD_SUBREAPER", "run a program", "shmget the window's segment",
+            "shmat the window's segment", "msgget", "semget", "memfd_create", "a shared mapping",
+            "a shared mapping of the file for writing", "an executable mapping", "memory made executable",
+            "fcntl F_SETOWN on 0", "fcntl F_SETSIG on 0", "fcntl F_SETLEASE on the file for reading",
+            "flock on the file for writing"};
+        // Every descriptor it holds: its socket (0 and 1), /dev/null, the two it is handed.
+        for (const char* fd : {"0", "1", "2", "the file for reading", "the file for writing"})
+            tries << QByteArray("fallocate on ") + fd << QByteArray("ftruncate on ") + fd;
+        for (const auto& [walls, hook] : {std::pair<const char*, QByteArray>{"as the program starts it", "attack"},
+                                          {"seccomp alone (no Landlock)", "attack,without-landlock"}})
+            for (const QByteArray& attempt : tries)
+                QTest::addRow("%s, %s", attempt.constData(), walls) << hook << attempt;
     }
     void attacksFromInsideRefused()
     {
         QFETCH(QByteArray, hook);
+        QFETCH(QByteArray, attempt);
         QTemporaryDir home;
         QVERIFY(home.isValid());
         const QString outside = home.filePath(QStringLiteral("secret.txt"));
         const QString existing = home.filePath(QStringLiteral("book.mdb"));
-        for (const QString& path : {outside, existing}) {
+        const QString message = home.filePath(QStringLiteral("message.eml"));
+        const QString target = home.filePath(QStringLiteral("attachment.bin"));
+        for (const QString& path : {outside, existing, message, target}) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("kept");
@@ -184,9 +273,15 @@ private slots:
         const QByteArray abstractName = "kv-reader-test-" + QByteArray::number(::getpid());
         const Listener bySocketPath(socketPath), byAbstractName('\0' + abstractName);
         QVERIFY(bySocketPath.fd >= 0 && byAbstractName.fd >= 0);
+        // A segment of System V shared memory, as another program of the user shares an image.
+        const SharedSegment segment;
+        QVERIFY2(segment.id >= 0, std::strerror(errno));
+        const WindowState before = WindowState::now();
 
-        ScopedEnv test("KV_MAIL_READER_TEST", hook);
+        ScopedEnv program("KV_MAIL_READER", ATTACK_MAIL_READER), test("KV_MAIL_READER_TEST", hook);
         mailcore::wire::Writer w('X');
+        w.str(attempt.toStdString());
+        w.u64(std::uint64_t(::getpid()));
         w.str(QFile::encodeName(outside).toStdString());
         w.str(QFile::encodeName(home.path()).toStdString());
         w.str(QFile::encodeName(existing).toStdString());
@@ -194,48 +289,96 @@ private slots:
         w.str(socketPath.toStdString());
         w.str(abstractName.toStdString());
         w.str(QFile::encodeName(home.path()).toStdString());
+        w.u64(std::uint64_t(segment.key));
+        w.u64(std::uint64_t(segment.id));
+        // The numbers some tries take: a lower limit, a lower priority, one processor, an address.
+        if (attempt == "prlimit64 on the window") {
+            w.u64(before.files.rlim_cur - 1);
+            w.u64(before.files.rlim_max);
+        } else if (attempt == "setpriority on the window") {
+            w.u64(std::uint64_t(before.nice + 1));
+            w.u64(0);
+        } else if (attempt == "sched_setaffinity on the window") {
+            int first = 0;
+            while (first < CPU_SETSIZE && !CPU_ISSET(first, &before.cpus))
+                ++first;
+            w.u64(std::uint64_t(first));
+            w.u64(0);
+        } else {
+            w.u64(quintptr(&before));
+            w.u64(0);
+        }
         std::vector<mailcore::ReaderRequest> requests;
-        requests.emplace_back(w.frame());
-        int landlock = -1, seccomp = -1;
-        QStringList succeeded, refused;
-        bool failed = false;
-        mailcore::ReaderPool pool(1);
-        pool.run(
-            std::move(requests),
-            {[&](size_t, const std::string& payload) {
-                mailcore::wire::Reader r(payload.data(), payload.size());
-                if (r.kind() != 'Y')
-                    return false;
-                landlock = r.u8();
-                seccomp = r.u8();
-                for (std::uint64_t n = r.u64(), i = 0; i < n && r.ok(); ++i) {
-                    const QString name = QString::fromStdString(r.str());
-                    const bool done = r.u8() == 1;
-                    const int e = int(r.u64());
-                    (done ? succeeded : refused) << name + QStringLiteral(" (%1)").arg(QString::fromUtf8(std::strerror(e)));
-                }
-                return r.done();
-            },
-            [&](size_t, const mailcore::ReaderLoss&) { failed = true; }});
+        requests.emplace_back(w.frame(), std::vector<int>{::open(QFile::encodeName(message).constData(), O_RDONLY | O_CLOEXEC),
+                                                          ::open(QFile::encodeName(target).constData(), O_RDWR | O_CLOEXEC)});
+        QVERIFY(requests.back().fds[0] >= 0 && requests.back().fds[1] >= 0);
+        int landlock = -1, seccomp = -1, error = 0;
+        bool tried = false, answered = false, succeeded = false, ended = false;
+        {
+            mailcore::ReaderPool pool(1);
+            pool.run(std::move(requests),
+                     {[&](size_t, const std::string& payload) {
+                          mailcore::wire::Reader r(payload.data(), payload.size());
+                          const char kind = r.kind();
+                          if (kind == 'H' && !tried) {
+                              tried = true;
+                              landlock = r.u8();
+                              seccomp = r.u8();
+                              return r.done();
+                          }
+                          if (kind != 'Y' || !tried)
+                              return false;
+                          answered = true;
+                          succeeded = r.u8() == 1;
+                          error = int(r.u64());
+                          return r.done();
+                      },
+                      [&](size_t, const mailcore::ReaderLoss&) { ended = true; }});
+        }
         ::close(held);
-        QVERIFY(!failed);
-        qInfo("in force: Landlock %s, seccomp %s", landlock > 0 ? qPrintable(QStringLiteral("ABI %1").arg(landlock)) : "no",
-              seccomp == 1 ? "yes" : "no");
-        qInfo("refused: %s", qPrintable(refused.join(QStringLiteral("; "))));
-        QVERIFY2(succeeded.isEmpty(), qPrintable(succeeded.join(QStringLiteral("; "))));
-        QVERIFY(refused.size() >= 20);
+        QVERIFY2(tried, "the try was not made");
+        QVERIFY2(answered != ended, "neither answered nor ended");
+        QVERIFY2(!succeeded, attempt.constData());
+        qInfo("%s", ended ? "ended the reader" : qPrintable(QStringLiteral("refused (%1)").arg(QString::fromUtf8(std::strerror(error)))));
         if (hook.contains("without-landlock")) {
             QCOMPARE(landlock, 0);
-            QCOMPARE(seccomp, 1);
         } else {
             QCOMPARE(landlock, mailcore::landlockAbiOffered());
         }
+        QCOMPARE(seccomp, mailcore::seccompOffered() ? 1 : 0);
         // Seen from outside as well.
-        QCOMPARE(fileBytes(existing), QByteArray("kept"));
-        QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);  // secret, book, socket
+        for (const QString& path : {outside, existing, message, target})
+            QCOMPARE(fileBytes(path), QByteArray("kept"));
+        QCOMPARE(QFileInfo(target).size(), 4);
+        QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 5);  // four files, a socket
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/made-by-reader")));
         QVERIFY(!bySocketPath.connected());
         QVERIFY(!byAbstractName.connected());
         QCOMPARE(statusLine(int(::getpid()), "TracerPid"), QByteArray("0"));
+        QCOMPARE(segment.bytes(), QByteArray("kept"));
+        const WindowState after = WindowState::now();
+        QCOMPARE(after.files.rlim_cur, before.files.rlim_cur);
+        QCOMPARE(after.files.rlim_max, before.files.rlim_max);
+        QCOMPARE(after.nice, before.nice);
+        QVERIFY(CPU_EQUAL(&after.cpus, &before.cpus));
+        QCOMPARE(after.scheduler, before.scheduler);
+        QCOMPARE(after.ioPriority, before.ioPriority);
+    }
+
+    // The reader the program starts has no attack in it: the request is not one it knows.
+    void programsReaderHasNoAttack()
+    {
+        ScopedEnv test("KV_MAIL_READER_TEST", "attack");
+        mailcore::wire::Writer w('X');
+        w.str("read /etc/passwd");
+        std::vector<mailcore::ReaderRequest> requests;
+        requests.emplace_back(w.frame());
+        bool answered = false, ended = false;
+        mailcore::ReaderPool pool(1);
+        pool.run(std::move(requests), {[&](size_t, const std::string&) { return answered = true; },
+                                       [&](size_t, const mailcore::ReaderLoss&) { ended = true; }});
+        QVERIFY(!answered);
+        QVERIFY(ended);
     }
 
     // A reader as the program starts it: its socket as 0 and 1, /dev/null as 2, nothing else;
@@ -298,17 +441,25 @@ private slots:
 
     // Read through a confined reader as in this process: with Landlock the converters load when
     // asked; with seccomp alone they were all loaded before it.
+    // The dates as well, in the time zone of the session or one named by TZ (read before the
+    // reader confined itself).
     void charsetsReadAsInProcess_data()
     {
         QTest::addColumn<QByteArray>("hook");
-        QTest::newRow("as the program starts it") << QByteArray();
-        QTest::newRow("seccomp alone (no Landlock)") << QByteArray("without-landlock");
+        QTest::addColumn<QByteArray>("tz");
+        QTest::newRow("as the program starts it") << QByteArray() << QByteArray();
+        QTest::newRow("seccomp alone (no Landlock)") << QByteArray("without-landlock") << QByteArray();
+        QTest::newRow("as the program starts it, TZ named") << QByteArray() << QByteArray("Asia/Tokyo");
     }
     void charsetsReadAsInProcess()
     {
         QFETCH(QByteArray, hook);
+        QFETCH(QByteArray, tz);
         ScopedEnv test("KV_MAIL_READER_TEST", hook);
-        const QString attachments = dir_.filePath(QStringLiteral("att-") + QString::fromLatin1(hook));
+        std::optional<ScopedEnv> zone;
+        if (!tz.isEmpty())
+            zone.emplace("TZ", tz);
+        const QString attachments = dir_.filePath(QStringLiteral("att-") + QString::fromLatin1(hook + tz).replace(u'/', u'-'));
         mailcore::Inbox inbox = mailcore::Inbox::fetch(QFile::encodeName(charsetBox_).toStdString(), true,
                                                        QFile::encodeName(attachments).toStdString());
         QCOMPARE(int(inbox.count()), int(std::size(kSamples)));
@@ -319,6 +470,8 @@ private slots:
             mailcore::MessageInfo here = mailcore::parseMessageFile(path, &ok);
             here.fileName = m.fileName;
             QCOMPARE(describe(m), describe(here));
+            if (!tz.isEmpty() && QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(tz)))
+                QCOMPARE(QString::fromStdString(m.dateReceived), QStringLiteral("2026/01/01 09:00"));
             const QString expected = QString::fromUtf8(kSamples[i].text);
             QCOMPARE(QString::fromStdString(m.subject), expected);
             QCOMPARE(QString::fromStdString(m.displayName), expected);

@@ -7,7 +7,7 @@
 #include "../../ProcessTestSupport.h"
 #include "MaildirMaker.h"
 #include "platform/mail/MailCore.h"
-#include "platform/mail/MailReaderInternal.h"
+#include "platform/mail/reader/MailReaderInternal.h"
 #include "platform/mail/MailReaderProcess.h"
 #include "platform/mail/MailWire.h"
 

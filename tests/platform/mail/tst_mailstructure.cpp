@@ -4,7 +4,7 @@
 // any size; it stops at the bounds; and reading a message of 200,000 parts takes no more memory
 // than one of 20,000.
 
-#include "platform/mail/MailReaderInternal.h"
+#include "platform/mail/reader/MailReaderInternal.h"
 
 #include "MaildirMaker.h"
 

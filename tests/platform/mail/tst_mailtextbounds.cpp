@@ -3,7 +3,7 @@
 // encoded words are found as before; charset converters are kept within their bound.
 
 #include "platform/mail/MailCore.h"
-#include "platform/mail/MailReaderInternal.h"
+#include "platform/mail/reader/MailReaderInternal.h"
 #include "platform/mail/MailText.h"
 
 #include <QtTest>

@@ -2,8 +2,8 @@
 // The mail reader's confinement of itself, before its first request: what it reads from disk
 // loaded first, then no new privileges, Landlock (file-system rights: reading the charset
 // converters and locale data alone; abstract sockets and signals kept inside) and a seccomp
-// filter (no sockets, no tracing, no programs, no signals to other processes; no opening of
-// files at all where Landlock is missing). Linux only; plain C++.
+// filter that allows only the calls the reader makes (reading and writing the descriptors it
+// holds, private memory, signals to itself; no file opened). Linux only; plain C++.
 
 #include <string>
 
@@ -18,11 +18,13 @@ struct Confinement {
 
 // The Landlock ABI the kernel offers; 0 when it has none (or it is turned off).
 int landlockAbiOffered();
+// Whether the kernel offers seccomp filters that end the process.
+bool seccompOffered();
 
-// Loads what reading mail asks of the disk: GMime, the charset converters mail arrives in (kept
-// open, so their modules stay loaded), the time zone. `allConverters`: every charset of the
-// list, for a reader that will open no file afterwards; else those GMime asks for most.
-void loadBeforeConfinement(bool allConverters);
+// Loads what reading mail asks of the disk, for a reader that opens no file afterwards: GMime,
+// the charset converters mail arrives in (kept open, so their modules stay loaded) and the
+// system's names for them, the time zone.
+void loadBeforeConfinement();
 
 // Confines the calling process with what the kernel offers, leaving out what `useLandlock` or
 // `useSeccomp` turn off (tests). Sets no-new-privileges first.

@@ -8,7 +8,7 @@
 // the bounds.
 // No Qt header here: glib's headers use the word "signals".
 
-#include "platform/mail/MailReaderInternal.h"
+#include "platform/mail/reader/MailReaderInternal.h"
 
 #include <gmime/gmime.h>
 

@@ -4,7 +4,7 @@
 // No Qt header here: glib's headers use the word "signals".
 
 #include "platform/mail/MailCore.h"
-#include "platform/mail/MailReaderInternal.h"
+#include "platform/mail/reader/MailReaderInternal.h"
 #include "platform/mail/MailText.h"
 
 #include <gmime/gmime.h>

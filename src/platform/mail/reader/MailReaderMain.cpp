@@ -8,10 +8,12 @@
 // the socket, and the window writes its file.
 
 #include "platform/mail/MailCore.h"
-#include "platform/mail/MailReaderInternal.h"
+#include "platform/mail/reader/MailReaderInternal.h"
 #include "platform/mail/MailWire.h"
-#include "platform/mail/ReaderAttack.h"
-#include "platform/mail/ReaderSandbox.h"
+#include "platform/mail/reader/ReaderSandbox.h"
+#ifdef KV_MAIL_READER_ATTACK
+#include "platform/mail/reader/ReaderAttack.h"
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -62,7 +64,8 @@ void answerError(const mailcore::MailError& e)
 // before its answer when they are not answered first; "slow:MS" makes every request take MS
 // milliseconds more (a message read whole, after its headers when they are answered first), as
 // a Maildir on a slow network share or a slow parse does. Otherwise it is a list of words
-// separated by commas: "attack" (the 'X' request: ReaderAttack.h), "without-landlock" and
+// separated by commas: "attack" (the 'X' request: ReaderAttack.h; only in the tests' copy of the
+// reader, kv-mail-reader-attack, built with KV_MAIL_READER_ATTACK), "without-landlock" and
 // "without-seccomp" (that means of confinement left out, as on a kernel without it).
 struct TestHook {
     bool hang = false;
@@ -144,10 +147,14 @@ void serve(const std::string& payload, const TestHook& hook)
     // first), as a slow parse would be; other requests before they are served.
     if (kind != 'F')
         hook.delay();
+#ifdef KV_MAIL_READER_ATTACK
     if (kind == 'X' && hook.attack) {
-        writeAll(mailcore::attackFromInside(r, hook.confinement));
+        const Taken readable;
+        const Taken writable;
+        writeAll(mailcore::attackFromInside(r, hook.confinement, readable.fd, writable.fd, writeAll));
         return;
     }
+#endif
     const std::string name = r.str();
     if (kind == 'F') {
         const Taken message;
@@ -255,10 +262,9 @@ int main(int argc, char* argv[])
         if (std::strcmp(argv[i], "--memory") == 0)
             mark = std::strtoull(argv[i + 1], nullptr, 10) / 4;
 
-    // What it reads from disk first; then confined, before it reads any request. Where Landlock
-    // is missing no file can be opened afterwards, so every converter is loaded now.
-    const bool landlock = hook.landlock && mailcore::landlockAbiOffered() > 0;
-    mailcore::loadBeforeConfinement(!landlock);
+    // What it reads from disk first; then confined, before it reads any request: it opens no
+    // file afterwards.
+    mailcore::loadBeforeConfinement();
     hook.confinement = mailcore::confineReader(hook.landlock, hook.seccomp);
     const mailcore::Confinement& confinement = hook.confinement;
     mailcore::wire::Writer ready('R');
