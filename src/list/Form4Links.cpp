@@ -26,6 +26,8 @@ void Form4::Command1_Click(int index)
         close();  // unloads the window
         return;
     }
+    if (index <= 3)
+        TakeReopenedRecords();
     if (!HasCurrentRecord())
         return;
     const qint64 value = HScroll1->value();

@@ -289,12 +289,12 @@ private slots:
             listed << row.value(0).toLongLong();
         QCOMPARE(listed, orderNumbers(book, order));
         QCOMPARE(snapshotTables().size(), 1);
-        // Closed while copying: its table goes too.
+        // Closed while copying: its table goes too, in steps from the event loop.
         w->option2(order % 6)->click();
         QVERIFY(w->copyingRecords());
         registry().unloadAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(snapshotTables().size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(snapshotTables().size(), 0, 60000);
     }
 
     // Rows of 250 KB notes (83,334 characters of 3 bytes): each round of the event loop copies a few of them, however long the

@@ -128,6 +128,8 @@ Database Database::open(const QString& path, OpenMode mode)
     return Database(std::move(c));
 }
 
+bool Database::droppingCopies() const { return conn_ && droppingSnapshotTables(conn_.get()); }
+
 bool Database::isOpen() const { return conn_ && conn_->db; }
 
 QString Database::path() const { return conn_ ? conn_->path : QString(); }

@@ -44,6 +44,9 @@ public:
     // of the same query in the same read; the copy ends where the query ends. Closing it abandons
     // the copy. Otherwise as openRecordset(source, Snapshot).
     Recordset openSnapshotInSteps(const QString& source) const;
+    // True while the copies of snapshots let go on this connection are being dropped from the
+    // event loop (a large copy is emptied in steps, never in one go).
+    bool droppingCopies() const;
 
     // Runs a statement with bound values; returns the number of rows changed.
     int execute(const QString& sql, const QVariantList& params = {}) const;
