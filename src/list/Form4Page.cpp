@@ -49,17 +49,22 @@ void Form4::Option2_Click(int index)
         restoreOption();
         return;
     }
-    // The settings row lies outside the records: its write leaves the copy under way to its steps.
+    // The read of the copy shown ends first: a write of the window's waits for another program's
+    // lock only when no read of its own is open, and another program can commit between the
+    // two copies. Its table goes in steps.
+    if (PersonRs.isOpen())
+        PersonRs.stopCopy();
+    NextRs.close();
     // The load shows the order stored and stores nothing. An order that a lock keeps out is told,
-    // and the order in force stays shown; a book that cannot be written lists every order.
+    // and the order in force stays shown (opened again where the copy stopped); a book that cannot
+    // be written lists every order.
     if (!Loading && !StoreDisplayOrder(index + 1)) {
         restoreOption();
+        if (PersonRs.isOpen() && PersonRs.copyGaveWay())
+            ReopenAfterWrite();
         return;
     }
-    // The read of the copy replaced ends before the new one's begins, so that another program
-    // can commit between them; its table goes in steps.
     PersonRs.close();
-    NextRs.close();
     try {
         OpenRecords(index + 1);
         DisplayOrder = index + 1;

@@ -1213,6 +1213,15 @@ void Recordset::giveWayToWrites(std::function<void()> told)
         r.staged->giveWay = std::move(told);
 }
 
+void Recordset::stopCopy()
+{
+    auto& r = impl();
+    if (r.staged && !r.staged->done) {
+        r.staged->giveWay = nullptr;
+        r.staged->stepAside();
+    }
+}
+
 bool Recordset::copyGaveWay() const
 {
     const auto& r = impl();

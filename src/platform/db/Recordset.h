@@ -139,6 +139,8 @@ public:
     // copied stay readable; reading past them fails. For a window that opens its records again
     // after the write, without waiting for the copy.
     void giveWayToWrites(std::function<void()> told);
+    // Ends the copy under way where it stands, as such a write does (told is not called).
+    void stopCopy();
     // True once the copy has ended for a write.
     bool copyGaveWay() const;
     // The records that can be read without copying more (all of them once the copy is done).
