@@ -32,7 +32,7 @@ std::vector<PendingDrop> g_pendingDrops;
 // A table of about this many bytes is dropped at once: its drop takes no longer than a step.
 constexpr qint64 kDropAtOnceBytes = 1 << 20;
 // The emptying of dropped tables runs from the event loop in steps of about this long.
-constexpr std::chrono::milliseconds kDropStep{20};
+constexpr std::chrono::milliseconds kDropStep{12};
 
 bool copyingOn(const Connection* conn)
 {
@@ -77,7 +77,8 @@ bool emptyFor(sqlite3* db, PendingDrop& d, std::chrono::steady_clock::time_point
     const QByteArray table = "temp." + quoteIdent(d.table).toUtf8();
     if (d.last < 0) {
         sqlite3_stmt* s = nullptr;
-        const QByteArray sql = "SELECT min(rowid), max(rowid) FROM " + table;
+        // Each of its own, so that SQLite reads them off the ends of the table instead of reading it.
+        const QByteArray sql = "SELECT (SELECT min(rowid) FROM " + table + "), (SELECT max(rowid) FROM " + table + ")";
         if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
             d.next = sqlite3_column_int64(s, 0);
             d.last = sqlite3_column_type(s, 1) == SQLITE_NULL ? d.next - 1 : sqlite3_column_int64(s, 1);
@@ -93,7 +94,7 @@ bool emptyFor(sqlite3* db, PendingDrop& d, std::chrono::steady_clock::time_point
         return true;  // left to the drop itself
     }
     const auto finalize = qScopeGuard([&] { sqlite3_finalize(del); });
-    qint64 rows = 4;
+    qint64 rows = 1;
     while (d.next <= d.last) {
         const auto from = std::chrono::steady_clock::now();
         if (from >= deadline)
