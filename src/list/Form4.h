@@ -99,6 +99,9 @@ private:
     void ReopenRecords();
     // Shows the records opened again once their copy has reached the page shown, or now.
     bool TakeNextRecords(bool now);
+    void ShowPosition(qint64 position);
+    // Shows the page asked for once the copy has reached it (or is done).
+    void ShowPendingPage(bool copyDone);
     // Before a page move: the records opened again after a write, at once.
     void TakeReopenedRecords();
     // Copies the rest of the records' snapshot from the event loop.
@@ -128,6 +131,7 @@ private:
     // The records opened again after a write, while their copy reaches the page shown.
     db::Recordset NextRs;
     bool ReopenPending = false;
+    qint64 PendingPosition = -1;  // a page asked for that the copy has not reached yet
     bool Loading = false;
     db::Recordset CaptionRs;
     qint64 LastScrollValue = 0;

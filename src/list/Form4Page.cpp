@@ -107,6 +107,7 @@ void Form4::OpenRecords(int order)
 
 void Form4::ShowRecordsFrom(qint64 position)
 {
+    PendingPosition = -1;
     ScrollMax = PersonRs.isOpen() ? qint64(PersonRs.recordCount()) - 1 : -1;
     LastScrollValue = std::clamp<qint64>(position, 0, qMax<qint64>(0, ScrollMax));
     {
@@ -199,6 +200,7 @@ void Form4::CopyRecordsLater()
                 if (!more)
                     CopyTimer->stop();
                 FollowRecordCount();
+                ShowPendingPage(!more);
             } catch (const db::Error& e) {
                 // A copy that stops short (or makes no progress) is told, and not tried again.
                 CopyTimer->stop();
@@ -292,14 +294,38 @@ void Form4::Form4_HScroll1_Change()
     if (!HasCurrentRecord())
         return;
     const qint64 v = std::clamp<qint64>(HScroll1->value(), 0, ScrollMax);
+    // A page the copy has not reached yet is shown when its steps reach it: the rest is never
+    // copied at once for it. The page shown stays, and the commands act on it, until then.
+    if (CopyTimer && CopyTimer->isActive() && !NextRs.isOpen()
+        && PersonRs.copiedRows() < std::min<qint64>(v + listwin::PageRows, PersonRs.recordCount())) {
+        PendingPosition = v;
+        return;
+    }
+    PendingPosition = -1;
+    ShowPosition(v);
+}
+
+void Form4::ShowPosition(qint64 v)
+{
     try {
-        // Straight to the position, however far it lies.
+        // Straight to the position.
         PersonRs.setAbsolutePosition(int(v));
         LastScrollValue = v;
         ShowPage();
     } catch (const db::Error& e) {
         ReportError(e);
     }
+}
+
+void Form4::ShowPendingPage(bool copyDone)
+{
+    if (PendingPosition < 0 || !HasCurrentRecord())
+        return;
+    const qint64 v = std::clamp<qint64>(PendingPosition, 0, ScrollMax);
+    if (!copyDone && PersonRs.copiedRows() < std::min<qint64>(v + listwin::PageRows, PersonRs.recordCount()))
+        return;
+    PendingPosition = -1;
+    ShowPosition(v);
 }
 
 void Form4::SetScrollValue(qint64 value)
@@ -324,7 +350,7 @@ void Form4::ApplyListHeadings()
 void Form4::ShowPage()
 {
     ApplyListHeadings();
-    Label4->setText(QString::number(qint64(HScroll1->value()) + 1) + QLatin1Char('/') + QString::number(ScrollMax + 1));
+    Label4->setText(QString::number(LastScrollValue + 1) + QLatin1Char('/') + QString::number(ScrollMax + 1));
 
     std::array<std::array<QString, listwin::CellColumns>, listwin::PageRows> page{};
     RowNames.fill(QVariant());

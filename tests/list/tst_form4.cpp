@@ -373,7 +373,7 @@ private slots:
         exec(book, QStringLiteral("DELETE FROM \"個人台帳\" WHERE \"会員NO\" > 295"));
         w->Command1_Click(3);
         if (!copiedFirst) {
-            QCOMPARE(w->label4()->text(), QStringLiteral("276/295"));
+            QTRY_COMPARE(w->label4()->text(), QStringLiteral("276/295"));
             QCOMPARE(w->cell(1, 19)->text(), QStringLiteral("00000295"));
             QCOMPARE(w->cell(6, 14)->text(), QStringLiteral("変更後"));
             QTRY_VERIFY(!w->copyingRecords());
@@ -387,8 +387,8 @@ private slots:
         w->option2(1)->click();
         w->option2(0)->click();
         QCOMPARE(w->label4()->text(), QStringLiteral("1/295"));
-        w->Command1_Click(3);
-        QCOMPARE(w->cell(1, 19)->text(), QStringLiteral("00000295"));
+        w->Command1_Click(3);  // shown once the new copy has reached the last page
+        QTRY_COMPARE(w->cell(1, 19)->text(), QStringLiteral("00000295"));
         QCOMPARE(w->cell(6, 14)->text(), QStringLiteral("変更後"));
     }
 

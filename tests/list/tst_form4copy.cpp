@@ -202,7 +202,8 @@ private slots:
     }
 
     // The position label, the scroll bar and the last page go by the rows the query gives, from
-    // the first page on.
+    // the first page on. A page the copy has not reached is shown when it gets there, never by
+    // copying the rest at once.
     void pageCountFollowsTheRows_data() { oddBooks(); }
     void pageCountFollowsTheRows()
     {
@@ -214,8 +215,9 @@ private slots:
         QCOMPARE(w->label4()->text(), QStringLiteral("1/") + total);
         QCOMPARE(w->scrollMaximum(), expected.size() - 1);
         QVERIFY(w->copyingRecords());
-        w->Command1_Click(3);  // "最終" while the copy goes on
-        QCOMPARE(w->label4()->text(), QString::number(expected.size() - 19) + QLatin1Char('/') + total);
+        w->Command1_Click(3);  // "最終" while the copy goes on: shown when the copy's steps reach it
+        QVERIFY(snapshotTables().last().second < expected.size());
+        QTRY_COMPARE_WITH_TIMEOUT(w->label4()->text(), QString::number(expected.size() - 19) + QLatin1Char('/') + total, 60000);
         QCOMPARE(filledRows(w), 20);
         QCOMPARE(w->cell(1, 19)->text(), QStringLiteral("%1").arg(expected.last(), 8, 10, QLatin1Char('0')));
         QTRY_VERIFY_WITH_TIMEOUT(!w->copyingRecords(), 60000);
