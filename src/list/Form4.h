@@ -131,6 +131,7 @@ private:
     // The records opened again after a write, while their copy reaches the page shown.
     db::Recordset NextRs;
     bool ReopenPending = false;
+    bool DropTurn = false;
     qint64 PendingPosition = -1;  // a page asked for that the copy has not reached yet
     bool Loading = false;
     db::Recordset CaptionRs;

@@ -26,6 +26,8 @@ namespace {
 // whichever comes first, so that the window keeps answering between them whatever a row holds.
 constexpr std::chrono::milliseconds kStepTime{25};
 constexpr qint64 kStepBytes = 4 << 20;
+// A step of emptying the copies replaced.
+constexpr std::chrono::milliseconds kDropTime{15};
 
 } // namespace
 
@@ -190,6 +192,13 @@ void Form4::CopyRecordsLater()
         CopyTimer->setInterval(0);
         connect(CopyTimer, &QTimer::timeout, this, [this] {
             try {
+                // The copies replaced are emptied in every other round, never in the same round
+                // as a step of the copy.
+                DropTurn = !DropTurn;
+                if (DropTurn && WindowDb.droppingCopies()) {
+                    WindowDb.dropCopiesFor(kDropTime);
+                    return;
+                }
                 if (NextRs.isOpen()) {
                     // The records opened again after a write, copied up to the page shown.
                     NextRs.copyFor(kStepTime, kStepBytes);

@@ -275,13 +275,17 @@ private slots:
             QCOMPARE(w->label4()->text(), QStringLiteral("1/5000"));
             QCOMPARE(filledRows(w), 20);
             if (running) {
-                // The copy replaced kept the rows it had.
+                // The copy replaced kept the rows it had, left to be dropped in steps; one of
+                // a megabyte or less (80 of these rows) is dropped at once.
                 ++abandoned;
                 const QList<std::pair<QString, qint64>> after = snapshotTables();
                 const auto it = std::find_if(after.begin(), after.end(), [&](const auto& t) { return t.first == before.last().first; });
-                QVERIFY(it != after.end());
-                QCOMPARE(it->second, before.last().second);
-                QVERIFY(it->second < 5000);
+                if (it == after.end()) {
+                    QVERIFY2(before.last().second <= 80, qPrintable(QString::number(before.last().second)));
+                } else {
+                    QCOMPARE(it->second, before.last().second);
+                    QVERIFY(it->second < 5000);
+                }
             }
             QElapsedTimer pause;
             pause.start();

@@ -149,6 +149,11 @@ Database Database::open(const QString& path, OpenMode mode)
 
 bool Database::droppingCopies() const { return conn_ && droppingSnapshotTables(conn_.get()); }
 
+bool Database::dropCopiesFor(std::chrono::nanoseconds budget) const
+{
+    return conn_ && dropSnapshotTablesFor(conn_, budget);
+}
+
 bool Database::isOpen() const { return conn_ && conn_->db; }
 
 QString Database::path() const { return conn_ ? conn_->path : QString(); }

@@ -32,7 +32,7 @@ std::vector<PendingDrop> g_pendingDrops;
 // A table of about this many bytes is dropped at once: its drop takes no longer than a step.
 constexpr qint64 kDropAtOnceBytes = 1 << 20;
 // The emptying of dropped tables runs from the event loop in steps of about this long.
-constexpr std::chrono::milliseconds kDropStep{12};
+constexpr std::chrono::milliseconds kDropStep{15};
 
 bool copyingOn(const Connection* conn)
 {
@@ -154,10 +154,12 @@ void scheduleDrops()
         timer = new QTimer(QCoreApplication::instance());
         timer->setInterval(0);
         QObject::connect(timer, &QTimer::timeout, [] {
+            // A connection copying in steps is left to the copy's own steps (Database::dropCopiesFor),
+            // so that the two never take their time in the same round of the event loop.
             std::vector<std::shared_ptr<Connection>> conns;
             for (const PendingDrop& d : g_pendingDrops)
-                if (const std::shared_ptr<Connection> c = d.conn.lock();
-                    c && !d.atOnce && std::find(conns.begin(), conns.end(), c) == conns.end())
+                if (const std::shared_ptr<Connection> c = d.conn.lock(); c && !d.atOnce && !copyingOn(c.get())
+                                                                         && std::find(conns.begin(), conns.end(), c) == conns.end())
                     conns.push_back(c);
             for (const std::shared_ptr<Connection>& c : conns)
                 dropSnapshotTablesFor(c, kDropStep / qMax<qsizetype>(1, qsizetype(conns.size())));
