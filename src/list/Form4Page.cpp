@@ -192,10 +192,12 @@ void Form4::CopyRecordsLater()
         CopyTimer->setInterval(0);
         connect(CopyTimer, &QTimer::timeout, this, [this] {
             try {
-                // The copies replaced are emptied in every other round, never in the same round
-                // as a step of the copy.
+                // The copy replaced last is emptied once the copy is done (by the event loop),
+                // so that the copy goes at full speed; any before it in every other round, never
+                // in the same round as a step of the copy: the temporary space holds the copy in
+                // use and one being dropped.
                 DropTurn = !DropTurn;
-                if (DropTurn && WindowDb.droppingCopies()) {
+                if (DropTurn && WindowDb.copiesToDrop() > 1) {
                     WindowDb.dropCopiesFor(kDropTime);
                     return;
                 }

@@ -149,6 +149,8 @@ Database Database::open(const QString& path, OpenMode mode)
 
 bool Database::droppingCopies() const { return conn_ && droppingSnapshotTables(conn_.get()); }
 
+int Database::copiesToDrop() const { return conn_ ? snapshotTablesToEmpty(conn_.get()) : 0; }
+
 bool Database::dropCopiesFor(std::chrono::nanoseconds budget) const
 {
     return conn_ && dropSnapshotTablesFor(conn_, budget);

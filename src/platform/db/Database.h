@@ -48,6 +48,7 @@ public:
     // True while the copies of snapshots let go on this connection are being dropped from the
     // event loop (a large copy is emptied in steps, never in one go).
     bool droppingCopies() const;
+    int copiesToDrop() const;
     // Empties those copies for about budget, for a window whose copy in steps is under way on this
     // connection (the event loop does it otherwise); true while some are left.
     bool dropCopiesFor(std::chrono::nanoseconds budget) const;

@@ -116,13 +116,15 @@ void scheduleDrops();
 
 } // namespace
 
-bool droppingSnapshotTables(const Connection* conn)
+int snapshotTablesToEmpty(const Connection* conn)
 {
-    return std::any_of(g_pendingDrops.begin(), g_pendingDrops.end(), [&](const PendingDrop& d) {
+    return int(std::count_if(g_pendingDrops.begin(), g_pendingDrops.end(), [&](const PendingDrop& d) {
         const std::shared_ptr<Connection> c = d.conn.lock();
         return c && c->db && (!conn || c.get() == conn) && !d.atOnce;
-    });
+    }));
 }
+
+bool droppingSnapshotTables(const Connection* conn) { return snapshotTablesToEmpty(conn) > 0; }
 
 bool dropSnapshotTablesFor(const std::shared_ptr<Connection>& conn, std::chrono::nanoseconds budget)
 {

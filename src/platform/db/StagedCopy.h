@@ -33,8 +33,9 @@ void registerStagedCopies(sqlite3* db);
 void dropSnapshotTable(const std::shared_ptr<Connection>& conn, const QString& table, qint64 bytes);
 // Empties the tables left to drop on a connection for about budget; true while some are left.
 bool dropSnapshotTablesFor(const std::shared_ptr<Connection>& conn, std::chrono::nanoseconds budget);
-// True while tables of the connection are left to empty.
+// True while tables of the connection are left to empty; how many.
 bool droppingSnapshotTables(const Connection* conn);
+int snapshotTablesToEmpty(const Connection* conn);
 
 struct StagedCopy {
     std::shared_ptr<Connection> conn;  // first: it goes last
