@@ -5,6 +5,11 @@
 // orders as keys through the options do, a change 30 ms after the last, each one's previous copy
 // still under way: the median and the longest time of a change, against 50 ms and 100 ms.
 //
+// list-order-heavy: a book of records with a 3 KB note each, ten order changes 300 ms apart from
+// the event loop, then idle until the copy (and the drop of the copies replaced) is done: the
+// longest wait of the window's event loop (bar 0.1 s) and the peak of the temporary database,
+// with no baseline.
+//
 // Baselines, one line each:
 //   list-load          plain SQLite counting the records (the query's join without its order) and
 //                      reading the query's first 20 rows in one read
@@ -35,6 +40,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
@@ -187,6 +193,92 @@ QString categoryBook(const Options& o, int n)
     return path;
 }
 
+// A copy of the generated book with a note of 3 KB (1,000 characters of 3 bytes) on every record.
+QString heavyBook(const Options& o, int n)
+{
+    const QString path = QDir(bookFolder(o, n)).filePath(QStringLiteral("list-heavy-%1.mdb").arg(n));
+    if (QFile::exists(path))
+        return path;
+    const QString making = path + QStringLiteral(".making");
+    QFile::remove(making);
+    QFile::copy(bookPath(o, n), making);
+    db::Database::open(making).execute(
+        QStringLiteral("UPDATE \"個人台帳\" SET \"記事\" = printf('%.*c', 1000, char(0x3042 + \"会員NO\" % 50))"));
+    QFile::rename(making, path);
+    return path;
+}
+
+// The temporary database of a connection, in MB (the pages it holds, free ones included).
+double tempMB(sqlite3* h)
+{
+    sqlite3_stmt* s = nullptr;
+    double mb = 0;
+    if (sqlite3_prepare_v2(h, "SELECT (SELECT page_count FROM pragma_page_count('temp')) * (SELECT page_size FROM pragma_page_size('temp'))",
+                           -1, &s, nullptr) == SQLITE_OK
+        && sqlite3_step(s) == SQLITE_ROW)
+        mb = sqlite3_column_double(s, 0) / (1024.0 * 1024.0);
+    sqlite3_finalize(s);
+    return mb;
+}
+
+Result orderHeavy(const Options& o, int n)
+{
+    constexpr int kChanges = 10;
+    constexpr int kPauseMs = 300;
+    Result r{QStringLiteral("list-order-heavy"), n};
+    const QString book = heavyBook(o, n);
+    setOrder(book, 1);
+    QList<double> totals;
+    for (int run = 0; run < o.runs; ++run) {
+        Module1::PublishCurrentBook(book);
+        Form4 w;
+        w.formLoad();
+        w.show();
+        finishCopy(w);
+        sqlite3* h = Module1::CurrentDb.handle();
+        double peak = tempMB(h);
+        int changes = 0;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        qint64 longest = 0;
+        // The changes come from the event loop, as keys do: each one's own time counts as a wait.
+        QTimer keys;
+        keys.setInterval(kPauseMs);
+        QObject::connect(&keys, &QTimer::timeout, [&] {
+            w.Option2_Click((changes + 1) % 6);
+            if (++changes == kChanges)
+                keys.stop();
+        });
+        QTimer beat;
+        beat.setTimerType(Qt::PreciseTimer);
+        beat.setInterval(10);
+        int beats = 0;
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = qMax(longest, now - last);
+            last = now;
+            if (++beats % 10 == 0)
+                peak = qMax(peak, tempMB(h));
+        });
+        beat.start();
+        keys.start();
+        while (changes < kChanges || w.copyingRecords())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        longest = qMax(longest, clock.nsecsElapsed() - last);
+        totals << clock.nsecsElapsed() / 1e9;
+        r.longest = qMax(r.longest, double(longest) / 1e9);
+        r.peakMB = qMax(r.peakMB, qMax(peak, tempMB(h)));
+        w.close();
+    }
+    std::sort(totals.begin(), totals.end());
+    r.median = totals.isEmpty() ? 0 : totals[totals.size() / 2];
+    std::fprintf(stderr, "list-order-heavy %d: longest wait of the event loop %.1f ms (bar 100 ms), temporary space at most %.1f MB, idle after %.2f s\n",
+                 n, r.longest * 1000, r.peakMB, r.median);
+    Module1::PublishCurrentBook(bookPath(o, n));
+    return r;
+}
+
 QList<Result> runList(const Options& o, int n)
 {
     QList<Result> out;
@@ -197,6 +289,11 @@ QList<Result> runList(const Options& o, int n)
     if (std::none_of(names.begin(), names.end(), asked))
         return out;
     ensureBook(o, n);
+    if (wanted(o, QStringLiteral("list-order-heavy"))) {
+        out << orderHeavy(o, n);
+        if (o.only == QLatin1String("list-order-heavy"))
+            return out;
+    }
     const QString book = bookPath(o, n);
     setOrder(book, 1);
 

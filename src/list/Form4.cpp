@@ -340,7 +340,9 @@ void Form4::formLoad()
 
     // An order that is not "1" to "6" opens the first one.
     const int k = records::StoredDisplayOrder(WindowSettingsRs) - 1;
+    Loading = true;
     ui::checkOption(Option2[size_t(k)]);
+    Loading = false;
     FocusedRow = 0;
     Cells[0][0]->setFocus(Qt::OtherFocusReason);
 }

@@ -52,7 +52,8 @@ public:
     const Module1::DbFile& windowDbFile() const { return WindowDbFile; }
     const db::Recordset& personRs() const { return PersonRs; }
     QScrollBar* hScroll1() const { return HScroll1; }
-    // True while the snapshot of the records is still being copied from the event loop.
+    // True while the snapshot of the records is still being copied from the event loop, or the
+    // copies it replaced are being dropped.
     bool copyingRecords() const;
     QLineEdit* cell(int column, int row) const { return Cells[size_t(column - 1)][size_t(row)]; }
     QLabel* heading(int index) const { return Label1[size_t(index)]; }
@@ -86,9 +87,23 @@ private:
     qint64 FocusedPosition() const;
     void ShowRecordOfFocusedRow();
     void OpenCategoryWebPages();
-    // Stores the order's number in the window's own settings row; a refusal is reported once
-    // a load.
-    void StoreDisplayOrder(int order);
+    // Stores the order's number in the window's own settings row, unless it is stored already.
+    // False when a lock refused it (told each time); any other refusal is told once a load.
+    bool StoreDisplayOrder(int order);
+    // Opens the records of an order as the records shown (errors reach the caller).
+    void OpenRecords(int order);
+    // Shows the records from a position (kept within them) and copies the rest later.
+    void ShowRecordsFrom(qint64 position);
+    // A write ended the copy of the records: they are opened again after it.
+    void ReopenAfterWrite();
+    void ReopenRecords();
+    // Shows the records opened again once their copy has reached the page shown, or now.
+    bool TakeNextRecords(bool now);
+    void ShowPosition(qint64 position);
+    // Shows the page asked for once the copy has reached it (or is done).
+    void ShowPendingPage(bool copyDone);
+    // Before a page move: the records opened again after a write, at once.
+    void TakeReopenedRecords();
     // Copies the rest of the records' snapshot from the event loop.
     void CopyRecordsLater();
     // Takes in a record count that the copy has changed.
@@ -113,6 +128,12 @@ private:
     db::Database WindowDb;
     db::Recordset WindowSettingsRs;
     db::Recordset PersonRs;
+    // The records opened again after a write, while their copy reaches the page shown.
+    db::Recordset NextRs;
+    bool ReopenPending = false;
+    bool DropTurn = false;
+    qint64 PendingPosition = -1;  // a page asked for that the copy has not reached yet
+    bool Loading = false;
     db::Recordset CaptionRs;
     qint64 LastScrollValue = 0;
     qint64 ScrollMax = -1;

@@ -26,6 +26,8 @@ void Form4::Command1_Click(int index)
         close();  // unloads the window
         return;
     }
+    if (index <= 3)
+        TakeReopenedRecords();
     if (!HasCurrentRecord())
         return;
     const qint64 value = HScroll1->value();
@@ -75,7 +77,8 @@ void Form4::Command1_Click(int index)
 
 qint64 Form4::RowPosition(int row) const
 {
-    const qint64 position = qint64(HScroll1->value()) + row;
+    // The page shown (a page the copy has not reached yet is not shown yet).
+    const qint64 position = LastScrollValue + row;
     return position <= ScrollMax ? position : -1;
 }
 

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -25,6 +26,8 @@ namespace {
 // whichever comes first, so that the window keeps answering between them whatever a row holds.
 constexpr std::chrono::milliseconds kStepTime{25};
 constexpr qint64 kStepBytes = 4 << 20;
+// A step of emptying the copies replaced.
+constexpr std::chrono::milliseconds kDropTime{15};
 
 } // namespace
 
@@ -48,16 +51,24 @@ void Form4::Option2_Click(int index)
         restoreOption();
         return;
     }
-    // The settings row lies outside the records: its write leaves the copy under way to its steps.
-    // What is shown does not depend on the store: a book that cannot be written lists.
-    StoreDisplayOrder(index + 1);
+    // The read of the copy shown ends first: a write of the window's waits for another program's
+    // lock only when no read of its own is open, and another program can commit between the
+    // two copies. Its table goes in steps.
+    if (PersonRs.isOpen())
+        PersonRs.stopCopy();
+    NextRs.close();
+    // The load shows the order stored and stores nothing. An order that a lock keeps out is told,
+    // and the order in force stays shown (opened again where the copy stopped); a book that cannot
+    // be written lists every order.
+    if (!Loading && !StoreDisplayOrder(index + 1)) {
+        restoreOption();
+        if (PersonRs.isOpen() && PersonRs.copyGaveWay())
+            ReopenAfterWrite();
+        return;
+    }
+    PersonRs.close();
     try {
-        // The first page is read at once; the rest of the snapshot is copied from the event
-        // loop (or as a page needs it), with the rows as they were now. The copy of the records
-        // replaced is abandoned where it stands.
-        db::Recordset opened = WindowDb.openSnapshotInSteps(listwin::OrderSnapshotSql(index + 1));
-        PersonRs.close();
-        PersonRs = opened;
+        OpenRecords(index + 1);
         DisplayOrder = index + 1;
     } catch (const db::Error& e) {
         ReportError(e.number() == db::err::ObjectNotFound ? db::Error(db::err::ObjectNotFound, query) : e);
@@ -65,22 +76,113 @@ void Form4::Option2_Click(int index)
         if (previous >= 1 && previous <= 6) {
             const bool reported = StoreRefusalReported;
             StoreRefusalReported = true;  // the store has been told already, if refused
-            StoreDisplayOrder(previous);
+            if (!Loading)
+                StoreDisplayOrder(previous);
             StoreRefusalReported = reported;
+            // The order still in force, where it stood.
+            const qint64 at = LastScrollValue;
+            try {
+                OpenRecords(previous);
+            } catch (const db::Error& again) {
+                ReportError(again);
+            }
+            ShowRecordsFrom(at);
         }
         return;
     }
+    ShowRecordsFrom(0);
+}
 
-    LastScrollValue = 0;
-    ScrollMax = qint64(PersonRs.recordCount()) - 1;
+void Form4::OpenRecords(int order)
+{
+    // The first page is read at once; the rest of the snapshot is copied from the event loop
+    // (or as a page needs it), with the rows as they were now. A write that needs the book ends
+    // the copy where it stands, and the records are opened again after it.
+    db::Recordset opened = WindowDb.openSnapshotInSteps(listwin::OrderSnapshotSql(order));
+    opened.giveWayToWrites([window = QPointer<Form4>(this)] {
+        if (window)
+            window->ReopenAfterWrite();
+    });
+    PersonRs.close();
+    PersonRs = opened;
+}
+
+void Form4::ShowRecordsFrom(qint64 position)
+{
+    PendingPosition = -1;
+    ScrollMax = PersonRs.isOpen() ? qint64(PersonRs.recordCount()) - 1 : -1;
+    LastScrollValue = std::clamp<qint64>(position, 0, qMax<qint64>(0, ScrollMax));
     {
         const QSignalBlocker block(HScroll1);
         HScroll1->setRange(0, int(qMax<qint64>(0, ScrollMax)));
-        HScroll1->setValue(0);
+        HScroll1->setValue(int(LastScrollValue));
     }
     HScroll1->setEnabled(ScrollMax >= 0);
+    try {
+        if (HasCurrentRecord())
+            PersonRs.setAbsolutePosition(int(LastScrollValue));
+    } catch (const db::Error& e) {
+        ReportError(e);
+    }
     ShowPage();
     CopyRecordsLater();
+}
+
+void Form4::ReopenAfterWrite()
+{
+    // Called from within the write: the records are opened again once it is done.
+    if (ReopenPending)
+        return;
+    ReopenPending = true;
+    QTimer::singleShot(0, this, [this] { ReopenRecords(); });
+}
+
+void Form4::ReopenRecords()
+{
+    if (!ReopenPending)
+        return;
+    ReopenPending = false;
+    if (!PersonRs.isOpen() || !PersonRs.copyGaveWay() || DisplayOrder < 1 || DisplayOrder > 6)
+        return;
+    try {
+        // The page shown stays until the new copy has reached it: its rows are in the old one.
+        NextRs.close();
+        NextRs = WindowDb.openSnapshotInSteps(listwin::OrderSnapshotSql(DisplayOrder));
+        NextRs.giveWayToWrites([window = QPointer<Form4>(this)] {
+            if (window)
+                window->ReopenAfterWrite();
+        });
+    } catch (const db::Error& e) {
+        NextRs.close();
+        ReportError(e);
+        return;
+    }
+    TakeNextRecords(false);
+    CopyRecordsLater();
+}
+
+void Form4::TakeReopenedRecords()
+{
+    // Records opened again after a write are taken now: the page moves on them.
+    if (!ReopenPending && !NextRs.isOpen())
+        return;
+    ReopenRecords();
+    TakeNextRecords(true);
+}
+
+bool Form4::TakeNextRecords(bool now)
+{
+    if (!NextRs.isOpen())
+        return false;
+    if (!now && NextRs.copiedRows() < std::min<qint64>(LastScrollValue + listwin::PageRows, NextRs.recordCount())
+        && NextRs.copyMore(0))
+        return false;
+    const qint64 at = LastScrollValue;
+    PersonRs.close();
+    PersonRs = NextRs;
+    NextRs = db::Recordset();
+    ShowRecordsFrom(at);
+    return true;
 }
 
 void Form4::CopyRecordsLater()
@@ -90,10 +192,26 @@ void Form4::CopyRecordsLater()
         CopyTimer->setInterval(0);
         connect(CopyTimer, &QTimer::timeout, this, [this] {
             try {
-                const bool more = PersonRs.isOpen() && PersonRs.copyFor(kStepTime, kStepBytes);
+                // The copy replaced last is emptied once the copy is done (by the event loop),
+                // so that the copy goes at full speed; any before it in every other round, never
+                // in the same round as a step of the copy: the temporary space holds the copy in
+                // use and one being dropped.
+                DropTurn = !DropTurn;
+                if (DropTurn && WindowDb.copiesToDrop() > 1) {
+                    WindowDb.dropCopiesFor(kDropTime);
+                    return;
+                }
+                if (NextRs.isOpen()) {
+                    // The records opened again after a write, copied up to the page shown.
+                    NextRs.copyFor(kStepTime, kStepBytes);
+                    TakeNextRecords(false);
+                    return;
+                }
+                const bool more = PersonRs.isOpen() && !PersonRs.copyGaveWay() && PersonRs.copyFor(kStepTime, kStepBytes);
                 if (!more)
                     CopyTimer->stop();
                 FollowRecordCount();
+                ShowPendingPage(!more);
             } catch (const db::Error& e) {
                 // A copy that stops short (or makes no progress) is told, and not tried again.
                 CopyTimer->stop();
@@ -101,7 +219,7 @@ void Form4::CopyRecordsLater()
             }
         });
     }
-    if (PersonRs.isOpen() && PersonRs.copyMore(0))
+    if (NextRs.isOpen() || (PersonRs.isOpen() && !PersonRs.copyGaveWay() && PersonRs.copyMore(0)))
         CopyTimer->start();
     else
         CopyTimer->stop();
@@ -129,15 +247,19 @@ void Form4::FollowRecordCount()
 
 bool Form4::copyingRecords() const
 {
-    return CopyTimer && CopyTimer->isActive();
+    // The copies replaced are dropped from the event loop too.
+    return (CopyTimer && CopyTimer->isActive()) || ReopenPending || WindowDb.droppingCopies();
 }
 
-void Form4::StoreDisplayOrder(int order)
+bool Form4::StoreDisplayOrder(int order)
 {
     // Into the window's own book; a book without a settings row has nowhere to keep it.
     if (!WindowSettingsRs.isOpen() || WindowSettingsRs.eof() || WindowSettingsRs.bof())
-        return;
+        return true;
     try {
+        // The order stored already: nothing to write.
+        if (WindowSettingsRs.text(BookSettings::DisplayOrder) == QString::number(order))
+            return true;
         WindowSettingsRs.edit();
         WindowSettingsRs.setValue(BookSettings::DisplayOrder, QString::number(order));
         WindowSettingsRs.update();
@@ -147,13 +269,19 @@ void Form4::StoreDisplayOrder(int order)
                 WindowSettingsRs.cancelUpdate();
         } catch (const db::Error&) {
         }
-        // Told once while the window is loaded: a book that refuses the first store refuses
-        // every later one for the same reason.
+        // A lock passes: told each time, and the order is not changed. Any other refusal is told
+        // once while the window is loaded (a book that refuses the first store refuses every later
+        // one for the same reason), and the window lists the order all the same.
+        if (e.number() == db::err::Locked) {
+            ReportError(e);
+            return false;
+        }
         if (!StoreRefusalReported) {
             StoreRefusalReported = true;
             ReportError(e);
         }
     }
+    return true;
 }
 
 void Form4::HScroll1_Change()
@@ -168,17 +296,47 @@ bool Form4::HasCurrentRecord() const
 
 void Form4::Form4_HScroll1_Change()
 {
+    if (ReopenPending || NextRs.isOpen()) {
+        const int wanted = HScroll1->value();
+        TakeReopenedRecords();
+        const QSignalBlocker block(HScroll1);
+        HScroll1->setValue(wanted);
+    }
     if (!HasCurrentRecord())
         return;
     const qint64 v = std::clamp<qint64>(HScroll1->value(), 0, ScrollMax);
+    // A page the copy has not reached yet is shown when its steps reach it: the rest is never
+    // copied at once for it. The page shown stays, and the commands act on it, until then.
+    if (CopyTimer && CopyTimer->isActive() && !NextRs.isOpen()
+        && PersonRs.copiedRows() < std::min<qint64>(v + listwin::PageRows, PersonRs.recordCount())) {
+        PendingPosition = v;
+        return;
+    }
+    PendingPosition = -1;
+    ShowPosition(v);
+}
+
+void Form4::ShowPosition(qint64 v)
+{
     try {
-        // Straight to the position, however far it lies.
+        // Straight to the position.
         PersonRs.setAbsolutePosition(int(v));
         LastScrollValue = v;
         ShowPage();
     } catch (const db::Error& e) {
         ReportError(e);
     }
+}
+
+void Form4::ShowPendingPage(bool copyDone)
+{
+    if (PendingPosition < 0 || !HasCurrentRecord())
+        return;
+    const qint64 v = std::clamp<qint64>(PendingPosition, 0, ScrollMax);
+    if (!copyDone && PersonRs.copiedRows() < std::min<qint64>(v + listwin::PageRows, PersonRs.recordCount()))
+        return;
+    PendingPosition = -1;
+    ShowPosition(v);
 }
 
 void Form4::SetScrollValue(qint64 value)
@@ -203,7 +361,7 @@ void Form4::ApplyListHeadings()
 void Form4::ShowPage()
 {
     ApplyListHeadings();
-    Label4->setText(QString::number(qint64(HScroll1->value()) + 1) + QLatin1Char('/') + QString::number(ScrollMax + 1));
+    Label4->setText(QString::number(LastScrollValue + 1) + QLatin1Char('/') + QString::number(ScrollMax + 1));
 
     std::array<std::array<QString, listwin::CellColumns>, listwin::PageRows> page{};
     RowNames.fill(QVariant());

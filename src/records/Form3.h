@@ -227,6 +227,8 @@ private:
     void SwitchBook(Module1::DbFile chosen);
     // Editing the fields, lookup lists, value fields, search.
     void ShowStoredEraDate(int index);
+    // Shows the stored text of a field in its box, after a store was refused.
+    void ShowStoredText(QWidget* box, const QString& field);
     void ShowStoredBirthDateBox();
     void RecomputeValueFields();
     void SetFocusBox(QWidget* box, int field, bool inTextBox, bool inCombo);

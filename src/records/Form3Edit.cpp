@@ -111,6 +111,17 @@ bool Form3::StoreField(const QString& field, const QVariant& value)
     }
 }
 
+void Form3::ShowStoredText(QWidget* box, const QString& field)
+{
+    // A refused store (a lock, a refusal of the book's) leaves the book as it was: the box shows
+    // what is stored, so that nothing on the screen looks saved that is not.
+    try {
+        SetBoxText(box, Cursor.record().text(field));
+    } catch (const db::Error&) {
+        // Told with the refusal already.
+    }
+}
+
 void Form3::SetFocusBox(QWidget* box, int field, bool inTextBox, bool inCombo)
 {
     if (box != RefusedBox)
@@ -243,7 +254,8 @@ void Form3::Text1_LostFocus(int index)
             RefuseInput(box, records::InvalidInputMessage());
             return;
         }
-        StoreField(field->field, field->kind == records::BoxKind::WebAddress ? records::StoredWebAddress(text) : notNull(text));
+        if (!StoreField(field->field, field->kind == records::BoxKind::WebAddress ? records::StoredWebAddress(text) : notNull(text)))
+            ShowStoredText(box, field->field);
         break;
     }
     if (RefusedBox == box)

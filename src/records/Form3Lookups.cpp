@@ -142,7 +142,9 @@ void Form3::Combo5_LostFocus(int index)
         return;
     }
     const QString field = index == 0 ? QStringLiteral("都道府県") : QStringLiteral("市町村");
-    if (StoreField(field, text.isEmpty() ? QStringLiteral("") : text) && !text.isEmpty())
+    if (!StoreField(field, text.isEmpty() ? QStringLiteral("") : text))
+        ShowStoredText(box, field);
+    else if (!text.isEmpty())
         AddPlaceToComboList(25 + index);
     if (RefusedBox == box)
         RefusedBox = nullptr;

@@ -64,8 +64,11 @@ void Form3::Text2_LostFocus(int index)
     }
     if (RefusedBox == box)
         RefusedBox = nullptr;
-    if (!StoreField(field, value))
+    if (!StoreField(field, value)) {
+        // The value stored, as the record shows it.
+        records::SetBoxText(box, stored.isNull() ? QString() : records::ValueFieldText(stored));
         return;
+    }
     records::SetBoxText(box, records::StoredValueText(value));
     RecomputeValueFields();
 }

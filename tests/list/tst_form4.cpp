@@ -265,7 +265,8 @@ private slots:
         QCOMPARE(storedOrder(book57), QStringLiteral("5"));
     }
 
-    void orderStoredAtLoad_data()
+    // The load shows the order stored and writes nothing, whatever is stored.
+    void orderShownAtLoad_data()
     {
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<int>("option");
@@ -275,7 +276,7 @@ private slots:
         QTest::newRow("empty order opens order 1") << QVariant(QString()) << 0;
         QTest::newRow("null order opens order 1") << QVariant() << 0;
     }
-    void orderStoredAtLoad()
+    void orderShownAtLoad()
     {
         QFETCH(QVariant, stored);
         QFETCH(int, option);
@@ -283,7 +284,7 @@ private slots:
         Form4* w = showList(book57);
         QCOMPARE(w->displayOrder(), option + 1);
         QVERIFY(w->option2(option)->isChecked());
-        QCOMPARE(storedOrder(book57), QString::number(option + 1));
+        QCOMPARE(storedOrder(book57), stored.toString());
         QCOMPARE(w->label4()->text(), QStringLiteral("1/57"));
     }
 
@@ -311,10 +312,12 @@ private slots:
             return dynamic_cast<Form4*>(registry().find(QStringLiteral("Form4")));
         };
         Form4* w = load();
-        // The order stored is shown, and the refused store of the load is told once.
+        // The order stored is shown, with nothing stored; the first refused store is told once.
         QCOMPARE(w->displayOrder(), 2);
         QCOMPARE(w->label4()->text(), QStringLiteral("1/57"));
         QCOMPARE(filledRows(w), 20);
+        QCOMPARE(dialogs->shown().size(), 0);
+        w->option2(0)->click();
         QCOMPARE(dialogs->shown().size(), 1);
         QCOMPARE(dialogs->shown().first().icon, ui::Icon::Exclamation);
         if (readOnly)
@@ -345,15 +348,17 @@ private slots:
         dialogs->clearRecord();
     }
 
-    // The records are those of the load or the order change, also when the copy of a large
-    // book is still going on: changes made elsewhere appear at the next order change.
-    void recordsChangedElsewhereWaitForTheNextOrder_data()
+    // The records are those of the load or the order change: changes made elsewhere after the
+    // copy appear at the next order change. A write made while the copy goes on ends the copy
+    // (the window never copies the rest at once for it) and the records are opened again after
+    // it, changes included.
+    void recordsChangedElsewhere_data()
     {
         QTest::addColumn<bool>("copiedFirst");  // the event loop finishes the copy before the change
-        QTest::newRow("changed while the copy goes on") << false;
-        QTest::newRow("changed after the copy") << true;
+        QTest::newRow("changed while the copy goes on: taken in") << false;
+        QTest::newRow("changed after the copy: at the next order") << true;
     }
-    void recordsChangedElsewhereWaitForTheNextOrder()
+    void recordsChangedElsewhere()
     {
         QFETCH(bool, copiedFirst);
         const QString book = makeBook(300, QStringLiteral("三百件"));
@@ -367,6 +372,14 @@ private slots:
         exec(book, QStringLiteral("UPDATE \"個人台帳\" SET \"氏名\" = '変更後' WHERE \"会員NO\" = 290"));
         exec(book, QStringLiteral("DELETE FROM \"個人台帳\" WHERE \"会員NO\" > 295"));
         w->Command1_Click(3);
+        if (!copiedFirst) {
+            QTRY_COMPARE(w->label4()->text(), QStringLiteral("276/295"));
+            QCOMPARE(w->cell(1, 19)->text(), QStringLiteral("00000295"));
+            QCOMPARE(w->cell(6, 14)->text(), QStringLiteral("変更後"));
+            QTRY_VERIFY(!w->copyingRecords());
+            QCOMPARE(w->personRs().recordCount(), 295);
+            return;
+        }
         QCOMPARE(w->label4()->text(), QStringLiteral("281/300"));
         QCOMPARE(w->cell(1, 19)->text(), QStringLiteral("00000300"));
         QCOMPARE(w->cell(6, 9)->text(), oldName);
@@ -374,8 +387,8 @@ private slots:
         w->option2(1)->click();
         w->option2(0)->click();
         QCOMPARE(w->label4()->text(), QStringLiteral("1/295"));
-        w->Command1_Click(3);
-        QCOMPARE(w->cell(1, 19)->text(), QStringLiteral("00000295"));
+        w->Command1_Click(3);  // shown once the new copy has reached the last page
+        QTRY_COMPARE(w->cell(1, 19)->text(), QStringLiteral("00000295"));
         QCOMPARE(w->cell(6, 14)->text(), QStringLiteral("変更後"));
     }
 

@@ -24,7 +24,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -51,6 +53,14 @@ struct Plain {
         return out;
     }
 };
+
+// Gives every record a note of that many characters of 3 bytes.
+void writeNotes(const QString& book, int characters)
+{
+    if (Plain(book).exec("UPDATE \"個人台帳\" SET \"記事\" = printf('%.*c', " + QByteArray::number(characters)
+                         + ", char(0x3042 + \"会員NO\" % 50))") != SQLITE_OK)
+        qFatal("notes not written");
+}
 
 // The numbers of the records an order's query lists, in its order, as plain SQLite reads them.
 QList<qint64> orderNumbers(const QString& book, int order)
@@ -192,7 +202,8 @@ private slots:
     }
 
     // The position label, the scroll bar and the last page go by the rows the query gives, from
-    // the first page on.
+    // the first page on. A page the copy has not reached is shown when it gets there, never by
+    // copying the rest at once.
     void pageCountFollowsTheRows_data() { oddBooks(); }
     void pageCountFollowsTheRows()
     {
@@ -204,8 +215,9 @@ private slots:
         QCOMPARE(w->label4()->text(), QStringLiteral("1/") + total);
         QCOMPARE(w->scrollMaximum(), expected.size() - 1);
         QVERIFY(w->copyingRecords());
-        w->Command1_Click(3);  // "最終" while the copy goes on
-        QCOMPARE(w->label4()->text(), QString::number(expected.size() - 19) + QLatin1Char('/') + total);
+        w->Command1_Click(3);  // "最終" while the copy goes on: shown when the copy's steps reach it
+        QVERIFY(snapshotTables().last().second < expected.size());
+        QTRY_COMPARE_WITH_TIMEOUT(w->label4()->text(), QString::number(expected.size() - 19) + QLatin1Char('/') + total, 60000);
         QCOMPARE(filledRows(w), 20);
         QCOMPARE(w->cell(1, 19)->text(), QStringLiteral("%1").arg(expected.last(), 8, 10, QLatin1Char('0')));
         QTRY_VERIFY_WITH_TIMEOUT(!w->copyingRecords(), 60000);
@@ -263,13 +275,17 @@ private slots:
             QCOMPARE(w->label4()->text(), QStringLiteral("1/5000"));
             QCOMPARE(filledRows(w), 20);
             if (running) {
-                // The copy replaced kept the rows it had.
+                // The copy replaced kept the rows it had, left to be dropped in steps; one of
+                // a megabyte or less (80 of these rows) is dropped at once.
                 ++abandoned;
                 const QList<std::pair<QString, qint64>> after = snapshotTables();
                 const auto it = std::find_if(after.begin(), after.end(), [&](const auto& t) { return t.first == before.last().first; });
-                QVERIFY(it != after.end());
-                QCOMPARE(it->second, before.last().second);
-                QVERIFY(it->second < 5000);
+                if (it == after.end()) {
+                    QVERIFY2(before.last().second <= 80, qPrintable(QString::number(before.last().second)));
+                } else {
+                    QCOMPARE(it->second, before.last().second);
+                    QVERIFY(it->second < 5000);
+                }
             }
             QElapsedTimer pause;
             pause.start();
@@ -289,12 +305,197 @@ private slots:
             listed << row.value(0).toLongLong();
         QCOMPARE(listed, orderNumbers(book, order));
         QCOMPARE(snapshotTables().size(), 1);
-        // Closed while copying: its table goes too.
+        // Closed while copying: its table goes too, in steps from the event loop.
         w->option2(order % 6)->click();
         QVERIFY(w->copyingRecords());
         registry().unloadAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(snapshotTables().size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(snapshotTables().size(), 0, 60000);
+    }
+
+    // A copy replaced by an order change (done, or still under way) is dropped in steps from the
+    // event loop: the click leaves it, and it empties over several rounds of the event loop, none
+    // of them long, whatever its rows hold. The window ends with the one copy in use.
+    void replacedCopiesAreDroppedInSteps_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("noteCharacters");
+        QTest::addColumn<bool>("manyRounds");  // large enough to take more than one round
+        QTest::newRow("plain records") << 6000 << 0 << false;
+        QTest::newRow("notes of 3 KB") << 4000 << 1000 << true;
+        QTest::newRow("notes of 250 KB") << 120 << 83334 << true;
+    }
+    void replacedCopiesAreDroppedInSteps()
+    {
+        QFETCH(int, records);
+        QFETCH(int, noteCharacters);
+        QFETCH(bool, manyRounds);
+        const QString book = makeBook(records, QStringLiteral("落とす"));
+        if (noteCharacters > 0)
+            writeNotes(book, noteCharacters);
+        Form4* w = showList(book);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->copyingRecords(), 60000);
+        for (int change = 0; change < 3; ++change) {
+            const QString replaced = snapshotTables().last().first;
+            w->option2((change + 1) % 6)->click();
+            QCOMPARE(filledRows(w), std::min(records, 20));
+            // Still there with every row after the click: nothing was dropped in it.
+            const auto rowsOf = [&](const QString& table) -> qint64 {
+                for (const auto& [name, rows] : snapshotTables())
+                    if (name == table)
+                        return rows;
+                return -1;
+            };
+            QCOMPARE(rowsOf(replaced), qint64(records));
+            qint64 longest = 0;
+            int partly = 0;  // rounds after which the replaced table was left part emptied
+            while (w->copyingRecords()) {
+                QElapsedTimer t;
+                t.start();
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                longest = std::max(longest, t.elapsed());
+                const qint64 left = rowsOf(replaced);
+                if (left > 0 && left < records)
+                    ++partly;
+            }
+            qInfo("change %d: longest round %lld ms, %d rounds left the table part emptied", change, longest, partly);
+            if (manyRounds)
+                QVERIFY2(partly >= 1, qPrintable(QString::number(partly)));
+            QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));  // generous: the bar is the benchmark's
+            QCOMPARE(rowsOf(replaced), qint64(-1));
+            QCOMPARE(snapshotTables().size(), 1);
+            QCOMPARE(snapshotTables().first().second, qint64(records));
+        }
+        QVERIFY(dialogs->shown().isEmpty());
+    }
+
+    // A write to the records while the window copies them ends the copy where it stands: the
+    // write never waits for the rest to be copied. The records are opened again after it, the
+    // saved record shown, and the copy is exact.
+    void writeDuringACopy_data()
+    {
+        QTest::addColumn<bool>("sameConnection");
+        QTest::newRow("a save of the program's own (the record window's connection)") << true;
+        QTest::newRow("another connection of the program") << false;
+    }
+    void writeDuringACopy()
+    {
+        QFETCH(bool, sameConnection);
+        const QString book = makeBook(5000, QStringLiteral("保存"));
+        writeNotes(book, 4200);
+        Form4* w = showList(book);
+        QVERIFY(w->copyingRecords());
+        const qint64 first = w->cell(1, 0)->text().toLongLong();
+        const QString table = snapshotTables().last().first;
+        const qint64 had = snapshotTables().last().second;
+        QVERIFY(had < 5000);
+        try {
+            db::Database writer = sameConnection ? Module1::CurrentDb : db::Database::open(book);
+            QCOMPARE(writer.execute(QStringLiteral("UPDATE \"個人台帳\" SET \"氏名\" = ? WHERE \"会員NO\" = ?"),
+                                    {QStringLiteral("保存後"), first}),
+                     1);
+        } catch (const db::Error& e) {
+            QFAIL(e.what());
+        }
+        // The copy was left where it stood, not finished for the write.
+        const auto tables = snapshotTables();
+        const auto it = std::find_if(tables.begin(), tables.end(), [&](const auto& t) { return t.first == table; });
+        QVERIFY(it != tables.end());
+        QVERIFY2(it->second < 5000, qPrintable(QString::number(it->second)));
+        QTRY_COMPARE(w->cell(6, 0)->text(), QStringLiteral("保存後"));
+        QCOMPARE(w->label4()->text(), QStringLiteral("1/5000"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->copyingRecords(), 60000);
+        QList<qint64> listed;
+        for (const QVariantList& row : w->personRs().readColumns({QStringLiteral("会員NO")}))
+            listed << row.value(0).toLongLong();
+        QCOMPARE(listed, orderNumbers(book, w->displayOrder()));
+        QCOMPARE(w->personRs().readColumns({QStringLiteral("氏名")}, 0, 1).value(0).value(0).toString(), QStringLiteral("保存後"));
+        QCOMPARE(snapshotTables().size(), 1);
+        QVERIFY(dialogs->shown().isEmpty());
+    }
+
+    // Order changes in a row hold the book no longer than each copy: another program that
+    // commits every 20 ms, waiting 3 s for a lock as this program does, is never refused.
+    void orderChangesLetAnotherProgramCommit()
+    {
+        const QString book = makeBook(3000, QStringLiteral("並行"));
+        writeNotes(book, 1000);
+        Form4* w = showList(book);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->copyingRecords(), 60000);
+        std::atomic<bool> stop{false};
+        std::atomic<int> commits{0};
+        std::atomic<int> refused{0};
+        std::thread other([&] {
+            Plain p(book);
+            sqlite3_busy_timeout(p.h, 3000);
+            for (int i = 0; !stop; ++i) {
+                const QByteArray sql = "UPDATE \"個人台帳\" SET \"備考\" = '" + QByteArray::number(i) + "' WHERE \"会員NO\" = 1";
+                if (p.exec(sql) == SQLITE_OK)
+                    ++commits;
+                else
+                    ++refused;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        const auto joined = qScopeGuard([&] {
+            stop = true;
+            other.join();
+        });
+        for (int change = 0; change < 30; ++change) {
+            w->option2((change + 1) % 6)->click();
+            QElapsedTimer pause;
+            pause.start();
+            while (pause.elapsed() < 100)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!w->copyingRecords(), 60000);
+        stop = true;
+        qInfo("%d commits, %d refused", commits.load(), refused.load());
+        QCOMPARE(refused.load(), 0);
+        QVERIFY(commits.load() > 0);
+        QVERIFY2(dialogs->shown().isEmpty(), qPrintable(dialogs->shown().value(0).text));
+    }
+
+    // While another program holds a write, the window opens with no message and writes nothing;
+    // an order change that the lock keeps out is told, and the order in force stays shown.
+    void anotherProgramHoldsAWrite()
+    {
+        const QString book = makeBook(300, QStringLiteral("書込中"));
+        QCOMPARE(Plain(book).exec("UPDATE \"管理情報\" SET \"表示順番\" = '3'"), SQLITE_OK);
+        const QByteArray fileBefore = [&] {
+            QFile f(book);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        Plain holder(book);
+        QCOMPARE(holder.exec("BEGIN IMMEDIATE; UPDATE \"個人台帳\" SET \"備考\" = 'x' WHERE \"会員NO\" = 1"), SQLITE_OK);
+        Form4* w = showList(book);
+        QCOMPARE(w->displayOrder(), 3);
+        QCOMPARE(w->label4()->text(), QStringLiteral("1/300"));
+        QCOMPARE(filledRows(w), 20);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->copyingRecords(), 60000);
+        QVERIFY(dialogs->shown().isEmpty());
+        QFile f(book);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), fileBefore);
+        f.close();
+        // The order asked for cannot be stored while the lock holds: told, and order 3 stays.
+        const QString shownFirst = w->cell(1, 0)->text();
+        w->option2(0)->click();
+        QCOMPARE(dialogs->shown().size(), 1);
+        QVERIFY2(dialogs->shown().first().text.startsWith(QStringLiteral("3260\nほかのユーザーがロックしているため、更新できません。")),
+                 qPrintable(dialogs->shown().first().text));
+        QCOMPARE(w->displayOrder(), 3);
+        QVERIFY(w->option2(2)->isChecked());
+        QVERIFY(!w->option2(0)->isChecked());
+        QCOMPARE(w->cell(1, 0)->text(), shownFirst);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->copyingRecords(), 60000);
+        QCOMPARE(w->personRs().recordCount(), 300);
+        // Once the lock is gone the order is stored and shown.
+        QCOMPARE(holder.exec("ROLLBACK"), SQLITE_OK);
+        w->option2(0)->click();
+        QCOMPARE(w->displayOrder(), 1);
+        QCOMPARE(Plain(book).column("SELECT CAST(\"表示順番\" AS INTEGER) FROM \"管理情報\"").value(0), 1);
+        dialogs->clearRecord();
     }
 
     // Rows of 250 KB notes (83,334 characters of 3 bytes): each round of the event loop copies a few of them, however long the

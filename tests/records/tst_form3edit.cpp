@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <sqlite3.h>
 
 using fixture::shown;
 
@@ -341,6 +343,41 @@ private slots:
         w->Text1_LostFocus(4);
         QCOMPARE(stored(QStringLiteral("氏名"), 1), before);
         QVERIFY(dialogs->shown().isEmpty());
+    }
+
+    // A store refused because another program holds the book is told as before, and the box
+    // shows what is stored again, also after 編集解除: nothing on the screen looks saved that is
+    // not.
+    void refusedSaveShowsTheStoredValue_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("name box") << "Text1_2" << "氏名" << "拒まれた名前";
+        QTest::newRow("value box") << "Text2_5" << "数値6" << "42";
+        QTest::newRow("city box") << "Combo5_1" << "市町村" << "拒まれた町";
+    }
+    void refusedSaveShowsTheStoredValue()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        const QVariant before = this->stored(field, 1);
+        auto w = load();
+        const QString shownBefore = shown(w.get(), box);
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(book).constData(), &other), SQLITE_OK);
+        const auto closed = qScopeGuard([&] { sqlite3_close(other); });
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        typeAndLeave(w.get(), box, typed);
+        QCOMPARE(dialogs->shown().size(), 1);
+        QVERIFY2(dialogs->shown().first().text.startsWith(QStringLiteral("3260\n")), qPrintable(dialogs->shown().first().text));
+        QCOMPARE(shown(w.get(), box), shownBefore);
+        w->Command9_Click(0);  // 編集解除
+        QCOMPARE(shown(w.get(), box), shownBefore);
+        QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(this->stored(field, 1), before);
+        dialogs->clearRecord();
     }
 
     // The box being edited goes into the record on the screen when the window moves, through

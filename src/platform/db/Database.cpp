@@ -73,6 +73,16 @@ int schemaReadResult(const QString& path, int flags)
     return rc;
 }
 
+// True when a write cut off in the book could be rolled back where it lies: SQLite writes the book
+// and deletes the journal beside it, so the folder, the book and the journal must all be writable.
+bool recoverableInPlace(const QString& path)
+{
+    const QByteArray book = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::access(folder.constData(), W_OK | X_OK) == 0 && ::access(book.constData(), W_OK) == 0
+           && ::access((book + "-journal").constData(), R_OK | W_OK) == 0;
+}
+
 } // namespace
 
 bool Database::rollBackHotJournal(const QString& path)
@@ -90,6 +100,9 @@ bool Database::rollBackHotJournal(const QString& path)
     // SQLite alone tells a hot journal from one that another connection's open write holds.
     if (schemaReadResult(path, SQLITE_OPEN_READONLY) != SQLITE_READONLY_ROLLBACK)
         return false;
+    // Where the journal cannot be played back and deleted, neither is touched.
+    if (!recoverableInPlace(path))
+        return false;
     return schemaReadResult(path, SQLITE_OPEN_READWRITE) == SQLITE_OK;
 }
 
@@ -99,6 +112,12 @@ Database Database::open(const QString& path, OpenMode mode)
     if (path.isEmpty() || !fi.exists() || fi.isDir())
         throw Error(err::FileNotFound, path);
     checkHeader(path);  // regular, readable files only
+    // A write cut off in a book that cannot be written where it lies (a read-only folder or file)
+    // leaves a journal that no one can play back here: told as such, never as a damaged book, and
+    // the book and its journal are left as they are (a read-only connection only looks).
+    if (const QFileInfo journal(path + QStringLiteral("-journal")); journal.isFile() && journal.size() > 0
+        && !recoverableInPlace(path) && schemaReadResult(path, SQLITE_OPEN_READONLY) == SQLITE_READONLY_ROLLBACK)
+        throw Error(err::NeedsWritableFolder, path);
 
     auto c = std::make_shared<Connection>();
     c->path = fi.absoluteFilePath();
@@ -126,6 +145,15 @@ Database Database::open(const QString& path, OpenMode mode)
         throw Error(e.number() == err::Other ? err::NotADatabase : e.number(), path);
     }
     return Database(std::move(c));
+}
+
+bool Database::droppingCopies() const { return conn_ && droppingSnapshotTables(conn_.get()); }
+
+int Database::copiesToDrop() const { return conn_ ? snapshotTablesToEmpty(conn_.get()) : 0; }
+
+bool Database::dropCopiesFor(std::chrono::nanoseconds budget) const
+{
+    return conn_ && dropSnapshotTablesFor(conn_, budget);
 }
 
 bool Database::isOpen() const { return conn_ && conn_->db; }

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <chrono>
 #include <memory>
 
 struct sqlite3;
@@ -44,6 +45,13 @@ public:
     // of the same query in the same read; the copy ends where the query ends. Closing it abandons
     // the copy. Otherwise as openRecordset(source, Snapshot).
     Recordset openSnapshotInSteps(const QString& source) const;
+    // True while the copies of snapshots let go on this connection are being dropped from the
+    // event loop (a large copy is emptied in steps, never in one go).
+    bool droppingCopies() const;
+    int copiesToDrop() const;
+    // Empties those copies for about budget, for a window whose copy in steps is under way on this
+    // connection (the event loop does it otherwise); true while some are left.
+    bool dropCopiesFor(std::chrono::nanoseconds budget) const;
 
     // Runs a statement with bound values; returns the number of rows changed.
     int execute(const QString& sql, const QVariantList& params = {}) const;

@@ -14,6 +14,9 @@ QString describe(int number)
     case err::NotInEditMode: return QStringLiteral("AddNew または Edit を実行せずに Update または値の設定を行いました。");
     case err::NotADatabase:
         return QStringLiteral("データベースの形式が認識できません。ファイルが壊れているか、データベースではありません。");
+    case err::NeedsWritableFolder:
+        return QStringLiteral("途中で止まった更新を元に戻せないため、データベースを開けません。"
+                              "書き込みのできるフォルダーにデータベースを置いてください。");
     case err::NoPermission:
         return QStringLiteral("ファイルを開けません。ファイルを読み取る権限がありません。");
     case err::ObjectNotFound: return QStringLiteral("入力テーブルまたはクエリが見つかりません。");

@@ -36,10 +36,11 @@ struct Column {
 struct TempTable {
     std::shared_ptr<Connection> conn;
     QString name;
+    std::shared_ptr<qint64> bytes;  // of a copy in steps, as far as it went
     ~TempTable()
     {
         if (conn && conn->db)
-            dropSnapshotTable(conn, name);
+            dropSnapshotTable(conn, name, bytes ? *bytes : -1);
     }
 };
 
@@ -719,6 +720,7 @@ Recordset Database::open(const QString& source, RecordsetType type, const QVaria
                 make.step();
             }
             auto staged = std::make_shared<StagedCopy>(conn_, t->name, int(d->cols.size()));
+            t->bytes = staged->bytes;
             staged->source = std::make_unique<Stmt>(c.db, rowSql);
             d->bindParams(*staged->source);
             // The first row takes the read that the count and the rest of the copy share: the
@@ -1202,6 +1204,34 @@ bool Recordset::copyFor(std::chrono::nanoseconds budget, qint64 bytes)
     r.staged->copyFor(budget, bytes);
     r.followCopy();
     return !r.staged->done;
+}
+
+void Recordset::giveWayToWrites(std::function<void()> told)
+{
+    auto& r = impl();
+    if (r.staged && !r.staged->done)
+        r.staged->giveWay = std::move(told);
+}
+
+void Recordset::stopCopy()
+{
+    auto& r = impl();
+    if (r.staged && !r.staged->done) {
+        r.staged->giveWay = nullptr;
+        r.staged->stepAside();
+    }
+}
+
+bool Recordset::copyGaveWay() const
+{
+    const auto& r = impl();
+    return r.staged && r.staged->gaveWay;
+}
+
+int Recordset::copiedRows() const
+{
+    const auto& r = impl();
+    return r.staged && !(r.staged->done && !r.staged->failure) ? r.staged->copied : r.size();
 }
 
 QList<QVariantList> Recordset::readColumns(const QStringList& fields) const

@@ -134,6 +134,17 @@ public:
     // The same for a step cut by time: it ends once it has taken about budget, or has copied that
     // many bytes of texts and binary values, however many rows that is; one row at least.
     bool copyFor(std::chrono::nanoseconds budget, qint64 bytes);
+    // From now on a write that would finish this copy (see Database::openSnapshotInSteps) ends it
+    // where it stands instead: its read ends before the write runs, and told is called. The rows
+    // copied stay readable; reading past them fails. For a window that opens its records again
+    // after the write, without waiting for the copy.
+    void giveWayToWrites(std::function<void()> told);
+    // Ends the copy under way where it stands, as such a write does (told is not called).
+    void stopCopy();
+    // True once the copy has ended for a write.
+    bool copyGaveWay() const;
+    // The records that can be read without copying more (all of them once the copy is done).
+    int copiedRows() const;
 
     // The values of a few fields for every record, in the recordset's order, read in bulk (a
     // list of 100,000 records reads only what it shows). A row deleted elsewhere gives an empty

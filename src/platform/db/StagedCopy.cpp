@@ -1,6 +1,9 @@
 #include "platform/db/StagedCopy.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QStringList>
 #include <algorithm>
 #include <functional>
@@ -20,8 +23,16 @@ std::vector<StagedCopy*> g_staged;
 struct PendingDrop {
     std::weak_ptr<Connection> conn;  // a closed connection takes its temporary tables with it
     QString table;
+    bool atOnce = false;  // small or emptied: dropped whole as soon as no read of the connection is open
+    qint64 next = 1;      // the lowest row id that may be left
+    qint64 last = -1;     // the highest, read when the emptying starts
 };
 std::vector<PendingDrop> g_pendingDrops;
+
+// A table of about this many bytes is dropped at once: its drop takes no longer than a step.
+constexpr qint64 kDropAtOnceBytes = 1 << 20;
+// The emptying of dropped tables runs from the event loop in steps of about this long.
+constexpr std::chrono::milliseconds kDropStep{15};
 
 bool copyingOn(const Connection* conn)
 {
@@ -38,13 +49,13 @@ bool dropNow(sqlite3* db, const QString& table)
     return (rc & 0xff) != SQLITE_LOCKED;
 }
 
-// The tables of a connection left to drop once its copies are done.
+// The tables of a connection that can go whole, once its copies are done.
 void dropPending(const Connection* conn)
 {
     std::vector<PendingDrop> mine;
     for (auto it = g_pendingDrops.begin(); it != g_pendingDrops.end();) {
         const std::shared_ptr<Connection> c = it->conn.lock();
-        if (!c || c.get() == conn) {
+        if (!c || (c.get() == conn && it->atOnce)) {
             if (c)
                 mine.push_back(std::move(*it));
             it = g_pendingDrops.erase(it);
@@ -57,6 +68,109 @@ void dropPending(const Connection* conn)
         if (c && c->db && !dropNow(c->db, d.table))
             g_pendingDrops.push_back(std::move(d));  // tried again when the next copy is done
     }
+}
+
+// Empties d for as long as the clock allows, a few rows a statement (each its own transaction of
+// the temporary database), more as they go fast. True once it is empty.
+bool emptyFor(sqlite3* db, PendingDrop& d, std::chrono::steady_clock::time_point deadline)
+{
+    const QByteArray table = "temp." + quoteIdent(d.table).toUtf8();
+    if (d.last < 0) {
+        sqlite3_stmt* s = nullptr;
+        // Each of its own, so that SQLite reads them off the ends of the table instead of reading it.
+        const QByteArray sql = "SELECT (SELECT min(rowid) FROM " + table + "), (SELECT max(rowid) FROM " + table + ")";
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+            d.next = sqlite3_column_int64(s, 0);
+            d.last = sqlite3_column_type(s, 1) == SQLITE_NULL ? d.next - 1 : sqlite3_column_int64(s, 1);
+        } else {
+            d.last = d.next - 1;  // gone already, or unreadable: its drop tells
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_stmt* del = nullptr;
+    const QByteArray sql = "DELETE FROM " + table + " WHERE rowid BETWEEN ?1 AND ?2";
+    if (d.next <= d.last && sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &del, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(del);
+        return true;  // left to the drop itself
+    }
+    const auto finalize = qScopeGuard([&] { sqlite3_finalize(del); });
+    qint64 rows = 1;
+    while (d.next <= d.last) {
+        const auto from = std::chrono::steady_clock::now();
+        if (from >= deadline)
+            return false;
+        sqlite3_bind_int64(del, 1, d.next);
+        sqlite3_bind_int64(del, 2, d.next + rows - 1);
+        const int rc = sqlite3_step(del);
+        sqlite3_reset(del);
+        if (rc != SQLITE_DONE)
+            return (rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED;  // a failure is left to the drop
+        d.next += rows;
+        if (std::chrono::steady_clock::now() - from < kDropStep / 8 && rows < (1 << 14))
+            rows *= 2;
+    }
+    return true;
+}
+
+void scheduleDrops();
+
+} // namespace
+
+int snapshotTablesToEmpty(const Connection* conn)
+{
+    return int(std::count_if(g_pendingDrops.begin(), g_pendingDrops.end(), [&](const PendingDrop& d) {
+        const std::shared_ptr<Connection> c = d.conn.lock();
+        return c && c->db && (!conn || c.get() == conn) && !d.atOnce;
+    }));
+}
+
+bool droppingSnapshotTables(const Connection* conn) { return snapshotTablesToEmpty(conn) > 0; }
+
+bool dropSnapshotTablesFor(const std::shared_ptr<Connection>& conn, std::chrono::nanoseconds budget)
+{
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    // Never inside a transaction of the program's: its rollback would bring the rows back.
+    if (!conn || !conn->db || !sqlite3_get_autocommit(conn->db))
+        return droppingSnapshotTables(conn.get());
+    for (size_t i = 0; i < g_pendingDrops.size() && std::chrono::steady_clock::now() < deadline; ++i) {
+        if (g_pendingDrops[i].conn.lock() != conn || g_pendingDrops[i].atOnce)
+            continue;
+        if (emptyFor(conn->db, g_pendingDrops[i], deadline))
+            g_pendingDrops[i].atOnce = true;
+    }
+    if (!copyingOn(conn.get()))
+        dropPending(conn.get());
+    return droppingSnapshotTables(conn.get());
+}
+
+namespace {
+
+// The engine empties the dropped tables of every connection from the event loop of the thread
+// that uses them, whoever let them go.
+void scheduleDrops()
+{
+    static QPointer<QTimer> timer;
+    if (!QCoreApplication::instance())
+        return;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            // A connection copying in steps is left to the copy's own steps (Database::dropCopiesFor),
+            // so that the two never take their time in the same round of the event loop.
+            std::vector<std::shared_ptr<Connection>> conns;
+            for (const PendingDrop& d : g_pendingDrops)
+                if (const std::shared_ptr<Connection> c = d.conn.lock(); c && !d.atOnce && !copyingOn(c.get())
+                                                                         && std::find(conns.begin(), conns.end(), c) == conns.end())
+                    conns.push_back(c);
+            for (const std::shared_ptr<Connection>& c : conns)
+                dropSnapshotTablesFor(c, kDropStep / qMax<qsizetype>(1, qsizetype(conns.size())));
+            if (!droppingSnapshotTables(nullptr))
+                timer->stop();
+        });
+    }
+    if (!timer->isActive())
+        timer->start();
 }
 
 constexpr const char* kCopyPointerType = "kv_staged_copy";
@@ -222,10 +336,15 @@ const sqlite3_module kStagedModule = {
 
 void registerStagedCopies(sqlite3* db) { sqlite3_create_module_v2(db, "kv_staged", &kStagedModule, nullptr, nullptr); }
 
-void dropSnapshotTable(const std::shared_ptr<Connection>& conn, const QString& table)
+void dropSnapshotTable(const std::shared_ptr<Connection>& conn, const QString& table, qint64 bytes)
 {
-    if (copyingOn(conn.get()) || !dropNow(conn->db, table))
-        g_pendingDrops.push_back({conn, table});
+    if (bytes <= kDropAtOnceBytes) {
+        if (copyingOn(conn.get()) || !dropNow(conn->db, table))
+            g_pendingDrops.push_back({conn, table, true});
+        return;
+    }
+    g_pendingDrops.push_back({conn, table, false});
+    scheduleDrops();
 }
 
 namespace {
@@ -252,6 +371,10 @@ void finishCopies(const std::function<bool(const StagedCopy&)>& which)
     for (StagedCopy* copy : pending) {
         if (std::find(g_staged.begin(), g_staged.end(), copy) == g_staged.end() || !which(*copy))
             continue;  // finished meanwhile, or out of the write's reach
+        if (copy->giveWay) {
+            copy->stepAside();
+            continue;
+        }
         try {
             copy->copyUpTo(std::numeric_limits<int>::max());
         } catch (const Error&) {
@@ -303,6 +426,19 @@ void StagedCopy::release()
         if (conn && !copyingOn(conn.get()))
             dropPending(conn.get());
     }
+}
+
+void StagedCopy::stepAside()
+{
+    if (done)
+        return;
+    gaveWay = true;
+    failure = Error(err::Other, QStringLiteral("スナップショットのコピーは書き込みのために止まりました"));
+    std::function<void()> told = std::move(giveWay);
+    giveWay = nullptr;
+    release();
+    if (told)
+        told();
 }
 
 void StagedCopy::takeRow()
@@ -380,6 +516,9 @@ void StagedCopy::copyUpTo(int n)
     }
     if (copied < n && haveRow) {
         const int before = copied;
+        const qint64 bytesBefore = stepBytes;
+        // Numbers and Nulls counted at a few bytes each.
+        const auto count = qScopeGuard([&] { *bytes += stepBytes - bytesBefore + qint64(copied - before) * columns * 4; });
         // One statement for the step; on its own it is one transaction (of the temporary table
         // only), inside a transaction of the caller's part of it.
         sqlite3_bind_pointer(insert, 1, this, kCopyPointerType, nullptr);

@@ -11,6 +11,7 @@
 #include "platform/db/Connection.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,10 +24,18 @@ inline constexpr int kStagedColumns = 500;
 // Gives a new connection the virtual table the steps read through.
 void registerStagedCopies(sqlite3* db);
 
-// Drops a snapshot's temporary table: now, or when the copies under way on its connection are
-// done (SQLite drops no table while a read of the connection is open, and finishing the copies
-// for it would make an order change copy its new snapshot whole, at once).
-void dropSnapshotTable(const std::shared_ptr<Connection>& conn, const QString& table);
+// Drops a snapshot's temporary table. A small one (bytes, as its copy counted them, up to about
+// a megabyte; -1: a copy made whole at the opening) goes now, or when the copies under way on its
+// connection are done (SQLite drops no table while a read of the connection is open, and finishing
+// the copies for it would make an order change copy its new snapshot whole, at once). A larger
+// one is emptied in steps of a few milliseconds from the event loop, since SQLite drops a table
+// in one go that takes as long as reading it, and the empty table is dropped after.
+void dropSnapshotTable(const std::shared_ptr<Connection>& conn, const QString& table, qint64 bytes);
+// Empties the tables left to drop on a connection for about budget; true while some are left.
+bool dropSnapshotTablesFor(const std::shared_ptr<Connection>& conn, std::chrono::nanoseconds budget);
+// True while tables of the connection are left to empty; how many.
+bool droppingSnapshotTables(const Connection* conn);
+int snapshotTablesToEmpty(const Connection* conn);
 
 struct StagedCopy {
     std::shared_ptr<Connection> conn;  // first: it goes last
@@ -38,6 +47,12 @@ struct StagedCopy {
     int total = 0;  // the rows counted at the opening; the copy itself ends where the query ends
     bool haveRow = false;  // the query stands on a row not copied yet
     bool done = false;
+    // Set: a write that would finish the copy ends it where it stands instead (its read ends at
+    // once, the rows copied stay) and then calls this. The rows not copied fail when read.
+    std::function<void()> giveWay;
+    bool gaveWay = false;
+    // Bytes of values copied, counted for the table's drop; shared with the table.
+    std::shared_ptr<qint64> bytes = std::make_shared<qint64>(0);
     std::optional<Error> failure;
     std::optional<Error> sourceFailure;  // the query's own failure in the step under way
 
@@ -51,6 +66,8 @@ struct StagedCopy {
     std::vector<sqlite3_value*> values;  // the query's values of the row it stands on
 
     void release();
+    // Ends the copy for a write that needs the book (see giveWay).
+    void stepAside();
     // Steps the query onto its first row; false when it has none.
     bool start();
     // Copies the rows up to position n (exclusive); rows past the copy of a failed one fail.

@@ -1,7 +1,9 @@
 #include "DbTestHelpers.h"
 #include "platform/db/Database.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -9,7 +11,9 @@
 #include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <csignal>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace db;
@@ -215,6 +219,108 @@ private slots:
         QVERIFY(QFile::setPermissions(p, QFileDevice::WriteOwner));
         QCOMPARE(errorOf([&] { Database::open(p); }), err::NoPermission);
         QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    // A write cut off in a book that cannot be written where it lies (a read-only folder or
+    // file) leaves a journal that cannot be played back there: the open says that the book needs
+    // a folder it can write to, never that it is damaged, and touches neither file. Where it can
+    // be written, the open rolls the write back. The open runs in a child process as a user the
+    // permissions bind (nobody, when the test runs as the superuser).
+    void hotJournalThatCannotBePlayedBack_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<int>("error");  // 0: opened
+        QTest::newRow("read-only folder") << "folder" << err::NeedsWritableFolder;
+        QTest::newRow("read-only book") << "book" << err::NeedsWritableFolder;
+        QTest::newRow("writable: rolled back") << "writable" << 0;
+    }
+    void hotJournalThatCannotBePlayedBack()
+    {
+        QFETCH(QString, place);
+        QFETCH(int, error);
+        QVERIFY(!describe(err::NeedsWritableFolder).contains(QStringLiteral("壊れ")));
+        const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+        const gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                      | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        const QString folder = dir.filePath(QStringLiteral("棚-") + place);
+        QVERIFY(QDir().mkpath(folder));
+        const QString book = folder + QStringLiteral("/途中.mdb");
+        const QByteArray file = QFile::encodeName(book);
+        {
+            sqlite3* h = nullptr;
+            QCOMPARE(sqlite3_open(file.constData(), &h), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(h, "CREATE TABLE t(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                     "WHERE i < 3000) INSERT INTO t SELECT printf('%.500c', 'a') FROM n",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(h);
+        }
+        // A writer killed in the middle of a long write, with pages of it in the book.
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t writer = ::fork();
+        QVERIFY(writer >= 0);
+        if (writer == 0) {
+            sqlite3* h = nullptr;
+            char ok = sqlite3_open(file.constData(), &h) == SQLITE_OK
+                      && sqlite3_exec(h, "PRAGMA cache_size = 2; BEGIN IMMEDIATE; UPDATE t SET x = 'b'", nullptr, nullptr, nullptr) == SQLITE_OK;
+            (void)!::write(ready[1], &ok, 1);
+            for (;;)
+                ::pause();
+        }
+        char ok = 0;
+        QVERIFY(::read(ready[0], &ok, 1) == 1 && ok);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+        const QString journal = book + QStringLiteral("-journal");
+        QVERIFY(QFileInfo(journal).size() > 0);
+        for (const QString& p : {folder, book, journal})
+            QVERIFY(::chown(QFile::encodeName(p).constData(), user, group) == 0);
+        if (place == "folder")
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+        if (place == "book")
+            QVERIFY(::chmod(file.constData(), 0444) == 0);
+        const auto bytes = [](const QString& p) {
+            QFile f(p);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray bookBefore = bytes(book);
+        const QByteArray journalBefore = bytes(journal);
+
+        int told[2];
+        QVERIFY(::pipe(told) == 0);
+        const pid_t opener = ::fork();
+        QVERIFY(opener >= 0);
+        if (opener == 0) {
+            int number = -1;
+            if (::setgid(group) == 0 && ::setuid(user) == 0) {
+                try {
+                    Database::open(book);
+                    number = 0;
+                } catch (const Error& e) {
+                    number = e.number();
+                }
+            }
+            (void)!::write(told[1], &number, sizeof number);
+            ::_exit(0);
+        }
+        int number = -2;
+        QVERIFY(::read(told[0], &number, sizeof number) == sizeof number);
+        ::close(told[0]);
+        ::close(told[1]);
+        ::waitpid(opener, nullptr, 0);
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        QCOMPARE(number, error);
+        if (error) {
+            QCOMPARE(bytes(book), bookBefore);
+            QCOMPARE(bytes(journal), journalBefore);
+        } else {
+            QVERIFY(!QFileInfo(journal).exists() || QFileInfo(journal).size() == 0);
+            QCOMPARE(Database::open(book).scalar("SELECT count(*) FROM t WHERE x = 'b'").toInt(), 0);
+        }
     }
 
     void readOnlyRefusesWrites()
