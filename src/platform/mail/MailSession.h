@@ -23,7 +23,8 @@
 //    asked (and then kept), attachments when saved; the file is found again by its unique name
 //    in new or cur, and when it is gone the read throws an error naming it.
 //  - Opening an attachment: choose it (setAttachmentIndex), call SaveAttachment, open the path
-//    it returns. AttachmentPathName alone (the CSV list) writes nothing.
+//    it returns; several at once: SaveAttachments, or SaveAttachmentsInBackground, which saves
+//    them side by side in the readers. AttachmentPathName alone (the CSV list) writes nothing.
 //  - Delete moves the chosen message's file into the Maildir's .Trash/cur (never unlinks it);
 //    deleting it again is refused.
 //  - Compose, the Msg/Recip/Attachment setters and Send(false) build a message and pipe it to
