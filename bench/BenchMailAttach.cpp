@@ -54,16 +54,20 @@ QString attachmentMaildir(const Options& o, int count, int bytes)
     return folder;
 }
 
-// Every attachment of the Maildir saved through the window's messages control (fetched before).
+// Every attachment of the Maildir saved through the window's messages control (fetched before),
+// all of them as one batch: the saves are dealt across the readers, several in flight on each,
+// every file written as its pieces come. A save that fails stops the run.
 void saveEvery(mailclient::MailMessages& m)
 {
+    QList<std::pair<qint32, qint32>> wanted;
     for (int i = 0; i < m.MsgCount(); ++i) {
         m.setMsgIndex(i);
-        for (int j = 0; j < m.AttachmentCount(); ++j) {
-            m.setAttachmentIndex(j);
-            m.SaveAttachment();
-        }
+        for (int j = 0; j < m.AttachmentCount(); ++j)
+            wanted.append({i, j});
     }
+    for (const auto& saved : m.SaveAttachments(wanted))
+        if (saved.error)
+            throw *saved.error;
 }
 
 double probePeakMB(const Options& o, const QString& box, const QString& out)

@@ -269,7 +269,10 @@ private:
     void RequestBody(qint32 m);
     void BodyArrived(qint32 m, const mailclient::MailError* error);
     void ReplyWith(qint32 m);
-    void SaveAttachmentsFrom(qint32 m, qint32 j, qint32 count, std::shared_ptr<desktop::HandOverReport> report);
+    void SaveAttachmentsOf(qint32 m, qint32 count, std::shared_ptr<desktop::HandOverReport> report);
+    // One attachment written (path) or not (error): opened unless it is unsafe.
+    void OpenSavedAttachment(qint32 j, const QString& name, const QString& path, const mailclient::MailError* error,
+                             desktop::HandOverReport& report);
     void ShowFetchProgress(qint64 done, qint64 total);
     // The messages the running fetch has read, listed as they come (all mail only).
     void ShowReadSoFar();

@@ -284,46 +284,87 @@ void Form22::OpenAttachments()
         self->ShowFailureBox([text] { ui::dialogs().message(text, QStringLiteral("添付ファイルを開く"), ui::Icon::Exclamation); },
                              true);
     });
-    // The files are written by the readers in the background, one after another; each is
-    // opened as it is written, and the box comes once all have ended.
-    SaveAttachmentsFrom(m, 0, count, report);
+    // The files are written by the readers in the background, side by side; each is opened
+    // as it is written, and the box comes once all have ended.
+    SaveAttachmentsOf(m, count, report);
 }
 
-void Form22::SaveAttachmentsFrom(qint32 m, qint32 j, qint32 count, std::shared_ptr<desktop::HandOverReport> report)
+void Form22::SaveAttachmentsOf(qint32 m, qint32 count, std::shared_ptr<desktop::HandOverReport> report)
 {
-    // A new fetch renumbers the messages: the rest of this one's files are not asked for.
-    if (j >= count || MAPIMessages1.Fetching()) {
+    // A new fetch renumbers the messages: nothing more of this one is asked for.
+    if (count <= 0 || MAPIMessages1.Fetching()) {
         report->finish();
         return;
     }
-    QString name;
-    try {
-        MAPIMessages1.setMsgIndex(m);
-        MAPIMessages1.setAttachmentIndex(j);
-        name = MAPIMessages1.AttachmentName();
-    } catch (const mailclient::MailError& e) {
-        report->refused(QStringLiteral("添付ファイル %1").arg(j + 1), e.description());
-        SaveAttachmentsFrom(m, j + 1, count, report);
-        return;
+    // The names the mail gives, for the report of those that cannot be written.
+    QStringList names;
+    for (qint32 j = 0; j < count; ++j) {
+        try {
+            MAPIMessages1.setMsgIndex(m);
+            MAPIMessages1.setAttachmentIndex(j);
+            names << MAPIMessages1.AttachmentName();
+        } catch (const mailclient::MailError&) {
+            names << QString();
+        }
     }
+    // The files are handed over in the mail's order (the report lists them so): one written
+    // before an earlier one waits only for that one.
+    struct Ended {
+        QString path;
+        std::optional<mailclient::MailError> error;
+    };
+    struct Batch {
+        QStringList names;
+        std::vector<std::optional<Ended>> ended;
+        qint32 next = 0;
+    };
+    auto batch = std::make_shared<Batch>();
+    batch->names = names;
+    batch->ended.resize(size_t(count));
+    const auto handOver = [this, batch, report](bool all) {
+        for (; batch->next < qint32(batch->ended.size()); ++batch->next) {
+            auto& e = batch->ended[size_t(batch->next)];
+            if (!e) {
+                if (!all)
+                    return;
+                continue;  // stopped by a new fetch before it was written
+            }
+            OpenSavedAttachment(batch->next, batch->names.value(batch->next), e->path, e->error ? &*e->error : nullptr,
+                                *report);
+            e.reset();
+        }
+    };
     // Saved into the program's own folder, readable by the user alone; the name comes from the
     // mail but never leads out of that folder.
-    MAPIMessages1.SaveAttachmentInBackground(
-        m, j, [this, m, j, count, report, name](const QString& path, const mailclient::MailError* error) {
-            if (error) {
-                report->refused(name.isEmpty() ? QStringLiteral("添付ファイル %1").arg(j + 1) : name, error->description());
-            } else {
-                const QString shown = QFileInfo(path).fileName();
-                const QString unsafe = mail::UnsafeAttachmentReason(path);
-                if (!unsafe.isEmpty()) {
-                    report->refused(shown, unsafe + QStringLiteral("（開きません）"));
-                } else {
-                    QString why;
-                    const desktop::Outcome outcome = report->outcome(shown);
-                    if (!ShellEx(path, &why, outcome))
-                        outcome(why);
-                }
-            }
-            SaveAttachmentsFrom(m, j + 1, count, report);
+    MAPIMessages1.SaveAttachmentsInBackground(
+        m, 0, count,
+        [batch, handOver](qint32 j, const QString& path, const mailclient::MailError* error) {
+            if (j < 0 || j >= qint32(batch->ended.size()))
+                return;
+            batch->ended[size_t(j)] = Ended{path, error ? std::optional<mailclient::MailError>(*error) : std::nullopt};
+            handOver(false);
+        },
+        [handOver, report] {
+            handOver(true);
+            report->finish();
         });
+}
+
+void Form22::OpenSavedAttachment(qint32 j, const QString& name, const QString& path, const mailclient::MailError* error,
+                                 desktop::HandOverReport& report)
+{
+    if (error) {
+        report.refused(name.isEmpty() ? QStringLiteral("添付ファイル %1").arg(j + 1) : name, error->description());
+        return;
+    }
+    const QString shown = QFileInfo(path).fileName();
+    const QString unsafe = mail::UnsafeAttachmentReason(path);
+    if (!unsafe.isEmpty()) {
+        report.refused(shown, unsafe + QStringLiteral("（開きません）"));
+        return;
+    }
+    QString why;
+    const desktop::Outcome outcome = report.outcome(shown);
+    if (!ShellEx(path, &why, outcome))
+        outcome(why);
 }

@@ -142,6 +142,13 @@ private slots:
         w->command2(7)->click();
         QVERIFY(fixture::settle(*w));
         QCOMPARE(opener.requestedFiles.size(), opened);
+        // Written side by side, each opened once, in the mail's order, with its own bytes.
+        for (int i = 0; i < opened; ++i) {
+            QCOMPARE(QFileInfo(opener.requestedFiles.at(i)).fileName(), QStringLiteral("doc%1.pdf").arg(i + 1));
+            QFile f(opener.requestedFiles.at(i));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), kPdf);
+        }
         if (answer < 0) {
             QVERIFY(dialogs->shown().isEmpty());
             return;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -179,18 +180,28 @@ struct BodyJob {
     BodyOutcome run(const std::atomic<bool>* cancel = nullptr) const;
 };
 
-// An attachment saved as BodyJob reads a body: made by the owner, run anywhere.
+// Attachments saved as BodyJob reads bodies: made by the owner, run anywhere. The saves of one
+// job are the requests of one run of the reader pool, dealt across its readers with several in
+// flight; each has its own target, written as its pieces come and put in place on its end.
 struct AttachmentJob {
+    struct Save {
+        std::shared_ptr<const MessageInfo> info;  // shared by the saves of one message
+        size_t attachment = 0;
+        std::string folder;  // <root>/<message>/<j>, made by the inbox, never from the reader's answer
+        std::string name;    // the file's name there: one path component
+    };
     std::string maildir;
-    MessageInfo info;
-    size_t attachment = 0;
-    std::string folder;  // <root>/<message>/<j>, made by the inbox, never from the reader's answer
-    std::string name;    // the file's name there: one path component
+    std::vector<Save> saves;
     std::shared_ptr<ReaderPool> readers;
-    // Writes the file and returns its path; throws MailError, or Cancelled.
+    // What became of save k: its path, or the error it failed with (error non-null).
+    using Saved = std::function<void(size_t k, const std::string& path, const MailError* error)>;
+    // Writes the files, `saved` called for each as it ends (on the thread that runs the job), one
+    // failing without stopping the others. Throws Cancelled, or MailError when no reader can run:
+    // the saves not reported by then are not written.
+    void run(const Saved& saved, const std::atomic<bool>* cancel = nullptr) const;
+    // The job of one save: writes the file and returns its path; throws MailError, or Cancelled.
     std::string run(const std::atomic<bool>* cancel = nullptr) const;
 };
-
 // Moves a message's file (found by its unique name in new or cur) into .Trash/cur of the Maildir,
 // as Inbox::remove does, touching nothing of an inbox: to run on a worker thread.
 void moveToTrash(const std::string& maildir, const MessageInfo& message);
@@ -238,6 +249,9 @@ public:
     std::string saveAttachment(size_t index, size_t j);
     // The save to run elsewhere.
     AttachmentJob attachmentJob(size_t index, size_t j);
+    // The saves of several attachments (message index, attachment j) as one job; InvalidMessage
+    // when one of them names no attachment.
+    AttachmentJob attachmentsJob(const std::vector<std::pair<size_t, size_t>>& wanted);
 
     // Moves the message file into .Trash/cur of the Maildir (".Trash" with cur, new and tmp made
     // 0700 when missing); a file from new gets ":2," on its name. Never unlinks, never replaces

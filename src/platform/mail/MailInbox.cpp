@@ -847,13 +847,28 @@ std::string Inbox::attachmentPath(size_t index, size_t j) const
 
 AttachmentJob Inbox::attachmentJob(size_t index, size_t j)
 {
-    const std::string path = attachmentPath(index, j);
+    return attachmentsJob({{index, j}});
+}
+
+AttachmentJob Inbox::attachmentsJob(const std::vector<std::pair<size_t, size_t>>& wanted)
+{
     AttachmentJob job;
     job.maildir = maildir_;
-    job.info = message(index);
-    job.attachment = j;
-    job.folder = path.substr(0, path.find_last_of('/'));
-    job.name = path.substr(path.find_last_of('/') + 1);
+    job.saves.reserve(wanted.size());
+    // One copy of a message's info for all of its saves.
+    std::unordered_map<size_t, std::shared_ptr<const MessageInfo>> infos;
+    for (const auto& [index, j] : wanted) {
+        const std::string path = attachmentPath(index, j);
+        auto& info = infos[index];
+        if (!info)
+            info = std::make_shared<const MessageInfo>(message(index));
+        AttachmentJob::Save save;
+        save.info = info;
+        save.attachment = j;
+        save.folder = path.substr(0, path.find_last_of('/'));
+        save.name = path.substr(path.find_last_of('/') + 1);
+        job.saves.push_back(std::move(save));
+    }
     readers();
     job.readers = readers_;
     return job;
@@ -864,34 +879,25 @@ std::string Inbox::saveAttachment(size_t index, size_t j)
     return attachmentJob(index, j).run();
 }
 
-std::string AttachmentJob::run(const std::atomic<bool>* cancel) const
-{
-    const std::string path = folder + "/" + name;
-    // The target is made and written here, in this program's own folder, under a name checked to
-    // be one component; the reader is handed the message alone, read-only, and sends back the
-    // attachment's bytes, checked as they come and written as they come (never gathered).
-    if (!wire::isFileName(name))
-        throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path);
-    const std::string source = locateOrThrow(maildir, info);
-    ReaderRequest request;
-    bool gone = false;
-    if (!addMessageFile(request, source, &gone))
-        throw MailError(InvalidMessage, "メールのファイルを開けません: " + info.fileName);
-    wire::Writer w('A');
-    w.str(info.fileName);
-    w.info(info);
-    w.u64(attachment);
-    w.str(path);
-    request.frame = w.frame();
-    std::vector<ReaderRequest> requests;
-    requests.push_back(std::move(request));
-    // The folder and a new file in it, made while the reader reads (before its first answer is
-    // handled); a failure is told once the reader is stopped.
+namespace {
+
+// One save of a job under way: its target, made when its request is first sent, in this
+// program's own folder under a name checked to be one component, and what its reader sent.
+struct SaveTarget {
+    std::string path;
     int dir = -1;
     int fd = -1;
     std::string temp;
     std::optional<MailError> unwritable;
-    const auto makeTarget = [&] {
+    int errorNumber = 0;
+    std::string errorDescription;
+    std::uint64_t received = 0;
+    int writeError = 0;
+    bool settled = false;
+
+    // Makes the folder and a new file in it.
+    void make(const std::string& folder)
+    {
         try {
             makeFolder(folder);
         } catch (const MailError& e) {
@@ -902,24 +908,20 @@ std::string AttachmentJob::run(const std::atomic<bool>* cancel) const
         fd = dir < 0 ? -1 : createTemporary(dir, &temp);
         if (fd < 0)
             unwritable = MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path + " (" + errorText(errno) + ")");
-    };
-    const auto discard = [&] {
+    }
+    void discard()
+    {
         if (fd >= 0) {
             ::close(fd);
             ::unlinkat(dir, temp.c_str(), 0);
         }
         if (dir >= 0)
             ::close(dir);
-    };
-    int errorNumber = 0;
-    std::string errorDescription;
-    std::uint64_t received = 0;
-    int writeError = 0;
-    bool written = false;
-    bool failed = false;
-    bool complete = true;
+        fd = dir = -1;
+    }
     // A piece written whole into the target; false (and the reader stopped) when it cannot be.
-    const auto writePiece = [&](const char* data, size_t size) {
+    bool write(const char* data, size_t size)
+    {
         if (fd < 0)
             return false;
         for (size_t done = 0; done < size;) {
@@ -933,62 +935,163 @@ std::string AttachmentJob::run(const std::atomic<bool>* cancel) const
             done += static_cast<size_t>(n);
         }
         return true;
+    }
+    // The marked end: the file put in place under its name, inside the folder.
+    std::optional<MailError> place(const std::string& name)
+    {
+        const int closed = ::close(fd);
+        fd = -1;
+        if (closed != 0 || ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
+            const int e = errno;
+            ::unlinkat(dir, temp.c_str(), 0);
+            ::close(dir);
+            dir = -1;
+            return MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path + " (" + errorText(e) + ")");
+        }
+        ::close(dir);
+        dir = -1;
+        return std::nullopt;
+    }
+    // Why a save without its marked end failed: the target first, then the reader.
+    MailError failure(bool lost, const MessageInfo& info) const
+    {
+        if (unwritable)
+            return *unwritable;
+        if (writeError != 0)
+            return MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path + " (" + errorText(writeError) + ")");
+        if (lost || errorDescription.empty())
+            return MailError(InvalidMessage, "メールの構成が複雑すぎるため添付ファイルを読めません: " + info.fileName);
+        return MailError(errorNumber, errorDescription);
+    }
+};
+
+} // namespace
+
+void AttachmentJob::run(const Saved& saved, const std::atomic<bool>* cancel) const
+{
+    // The reader is handed the message alone, read-only, and sends back the attachment's bytes,
+    // checked as they come and written as they come (never gathered). Each save settles alone:
+    // a refused name, a missing message, a bad piece or a lost reader fails that save only.
+    std::vector<SaveTarget> targets(saves.size());
+    const auto settle = [&](size_t k, const std::string& path, const MailError* error) {
+        targets[k].settled = true;
+        saved(k, path, error);
     };
+    const auto fail = [&](size_t k, const MailError& error) {
+        targets[k].discard();
+        settle(k, std::string(), &error);
+    };
+    std::vector<ReaderRequest> requests;
+    std::vector<size_t> saveOf;  // request -> save
+    requests.reserve(saves.size());
+    for (size_t k = 0; k < saves.size(); ++k) {
+        const Save& s = saves[k];
+        targets[k].path = s.folder + "/" + s.name;
+        if (!wire::isFileName(s.name)) {
+            fail(k, MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + targets[k].path));
+            continue;
+        }
+        ReaderRequest request;
+        // The message file and the target are opened only when the request goes out, so that a
+        // job of many saves holds few files open at a time.
+        request.open = [this, k, &targets, &fail](ReaderRequest& r) {
+            const Save& s = saves[k];
+            const MessageInfo& info = *s.info;
+            try {
+                const std::string source = locateOrThrow(maildir, info);
+                bool gone = false;
+                if (!addMessageFile(r, source, &gone))
+                    throw MailError(InvalidMessage, "メールのファイルを開けません: " + info.fileName);
+            } catch (const MailError& e) {
+                fail(k, e);
+                return false;
+            }
+            targets[k].make(s.folder);
+            if (targets[k].unwritable) {
+                fail(k, *targets[k].unwritable);
+                return false;
+            }
+            wire::Writer w('A');
+            w.str(info.fileName);
+            w.info(info);
+            w.u64(s.attachment);
+            w.str(targets[k].path);
+            r.frame = w.frame();
+            return true;
+        };
+        requests.push_back(std::move(request));
+        saveOf.push_back(k);
+    }
+    const auto discardAll = [&] {
+        for (SaveTarget& t : targets)
+            t.discard();
+    };
+    if (requests.empty())
+        return;
+    bool complete = true;
     try {
         ReaderPool::Options options;
         options.cancel = cancel;
         options.resend = true;
-        options.sent = makeTarget;
         complete = readers->run(
             std::move(requests),
-            {[&](size_t, const std::string& payload) {
+            {[&](size_t request, const std::string& payload) {
+                 const size_t k = saveOf[request];
+                 SaveTarget& t = targets[k];
                  const char kind = payload[0];
                  if (kind == 'D') {
                      // Pieces of a sound length, within the attachment bound, before the end.
                      const size_t size = payload.size() - 1;
-                     if (size == 0 || size > wire::kMaxAttachmentPieceBytes || received + size > wire::kMaxAttachmentBytes)
+                     if (size == 0 || size > wire::kMaxAttachmentPieceBytes || t.received + size > wire::kMaxAttachmentBytes)
                          return false;
-                     received += size;
-                     return writePiece(payload.data() + 1, size);
+                     t.received += size;
+                     return t.write(payload.data() + 1, size);
                  }
                  wire::Reader r(payload.data(), payload.size());
                  r.kind();
                  if (kind == 'K') {
-                     // The end, counting every byte sent.
+                     // The end, counting every byte sent: only it puts the file in place.
                      const std::uint64_t count = r.u64();
-                     return written = r.done() && count == received && fd >= 0;
+                     if (!r.done() || count != t.received || t.fd < 0)
+                         return false;
+                     const std::optional<MailError> unplaced = t.place(saves[k].name);
+                     settle(k, unplaced ? std::string() : t.path, unplaced ? &*unplaced : nullptr);
+                     return true;
                  }
                  // An error is a failure whatever its number; one no sound reader sends is a bad frame.
-                 return kind == 'E' && soundErrorAnswer(r, &errorNumber, &errorDescription);
+                 if (kind != 'E' || !soundErrorAnswer(r, &t.errorNumber, &t.errorDescription))
+                     return false;
+                 fail(k, t.failure(false, *saves[k].info));
+                 return true;
              },
-             [&](size_t, const ReaderLoss&) { failed = true; }},
+             [&](size_t request, const ReaderLoss&) {
+                 const size_t k = saveOf[request];
+                 if (!targets[k].settled)
+                     fail(k, targets[k].failure(true, *saves[k].info));
+             }},
             options);
     } catch (...) {
-        discard();
+        discardAll();
         throw;
     }
-    // Only the marked end puts the file in place.
-    if (!complete || failed || !written) {
-        discard();
-        if (!complete)
-            throw Cancelled();
-        if (unwritable)
-            throw *unwritable;
-        if (writeError != 0)
-            throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path + " (" + errorText(writeError) + ")");
-        if (failed || errorDescription.empty())
-            throw MailError(InvalidMessage, "メールの構成が複雑すぎるため添付ファイルを読めません: " + info.fileName);
-        throw MailError(errorNumber, errorDescription);
-    }
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0 || ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
-        const int e = errno;
-        ::unlinkat(dir, temp.c_str(), 0);
-        ::close(dir);
-        throw MailError(AttachmentWriteFailure, "添付ファイルを書き込めません: " + path + " (" + errorText(e) + ")");
-    }
-    ::close(dir);
+    discardAll();
+    if (!complete)
+        throw Cancelled();
+}
+
+std::string AttachmentJob::run(const std::atomic<bool>* cancel) const
+{
+    // The job of one save is the batch of one.
+    std::string path;
+    std::optional<MailError> error;
+    run([&](size_t, const std::string& p, const MailError* e) {
+            path = p;
+            if (e)
+                error = *e;
+        },
+        cancel);
+    if (error)
+        throw *error;
     return path;
 }
 

@@ -534,7 +534,9 @@ bool ReaderPool::run(std::vector<ReaderRequest> requests, const Handlers& handle
         bool busy = false;
         for (auto& pp : processes_) {
             Process& p = *pp;
-            if (p.running() && !p.flush())
+            // A reader that closed its end may have answered first (its last request, with
+            // others still to be written to it): what it sent is read before it counts as lost.
+            if (p.running() && !p.flush() && errno != EPIPE && errno != ECONNRESET)
                 lost(p, false, true);
             busy = busy || !p.inFlight.empty();
         }

@@ -117,7 +117,7 @@ struct MailMessages::Gate {
 
 MailMessages::MailMessages()
     : context_(std::make_unique<QObject>()), closing_(std::make_shared<std::atomic<bool>>(false)),
-      gate_(std::make_shared<Gate>())
+      savesStop_(std::make_shared<std::atomic<bool>>(false)), gate_(std::make_shared<Gate>())
 {
     gate_->context = context_.get();
 }
@@ -127,6 +127,7 @@ MailMessages::~MailMessages()
     // What runs in the background stops (its readers killed), nothing more is handed over, and
     // the threads are given a moment to end; one kept by a slow file system ends on its own.
     closing_->store(true);
+    savesStop_->store(true);
     if (fetchControl_)
         fetchControl_->cancel = true;
     {
@@ -160,6 +161,7 @@ void MailMessages::FetchInBackground(std::function<void(qint64, qint64)> progres
 {
     requireSession();
     CancelFetch();
+    stopSaves();
     auto control = std::make_shared<mailcore::FetchControl>();
     fetchControl_ = control;
     const std::string maildir = openSessions().value(sessionId_).toStdString();
@@ -336,6 +338,111 @@ void MailMessages::SaveAttachmentInBackground(qint32 index, qint32 j,
     });
 }
 
+namespace {
+
+// The (message, attachment) pairs that name an attachment of the snapshot, as the inbox's saves;
+// the others get their error through `refused`.
+std::vector<std::pair<size_t, size_t>> attachmentsOf(const mailcore::Inbox* inbox, const QList<std::pair<qint32, qint32>>& wanted,
+                                                     std::vector<qint32>* kept, const std::function<void(qint32, const MailError&)>& refused)
+{
+    std::vector<std::pair<size_t, size_t>> valid;
+    for (qint32 k = 0; k < wanted.size(); ++k) {
+        const auto [index, j] = wanted[k];
+        if (!inbox || index < 0 || size_t(index) >= inbox->count()) {
+            refused(k, MailError(mailcore::InvalidMessage, QStringLiteral("メールの番号が正しくありません: %1").arg(index)));
+        } else if (j < 0 || size_t(j) >= inbox->message(size_t(index)).attachments.size()) {
+            refused(k, MailError(mailcore::InvalidMessage, QStringLiteral("添付ファイルの番号が正しくありません: %1").arg(j)));
+        } else {
+            valid.emplace_back(size_t(index), size_t(j));
+            kept->push_back(k);
+        }
+    }
+    return valid;
+}
+
+} // namespace
+
+QList<MailMessages::SavedAttachment> MailMessages::SaveAttachments(const QList<std::pair<qint32, qint32>>& wanted)
+{
+    QList<SavedAttachment> saved(wanted.size());
+    std::vector<qint32> kept;
+    const auto valid = attachmentsOf(inbox_.get(), wanted, &kept, [&](qint32 k, const MailError& e) { saved[k].error = e; });
+    if (valid.empty())
+        return saved;
+    try {
+        inbox_->attachmentsJob(valid).run([&](size_t k, const std::string& path, const mailcore::MailError* e) {
+            SavedAttachment& s = saved[kept[k]];
+            s.path = fromStd(path);
+            if (e)
+                s.error = MailError(*e);
+        });
+    } catch (const mailcore::MailError& e) {
+        throw MailError(e);
+    }
+    return saved;
+}
+
+void MailMessages::SaveAttachmentsInBackground(qint32 index, qint32 first, qint32 count,
+                                               std::function<void(qint32, const QString&, const MailError*)> perFile,
+                                               std::function<void()> finished)
+{
+    QList<std::pair<qint32, qint32>> wanted;
+    for (qint32 j = first; j < first + count; ++j)
+        wanted.append({index, j});
+    std::vector<qint32> kept;
+    const auto valid = attachmentsOf(inbox_.get(), wanted, &kept, [&](qint32 k, const MailError& e) {
+        if (perFile)
+            perFile(first + k, QString(), &e);
+    });
+    if (valid.empty()) {
+        if (finished)
+            finished();
+        return;
+    }
+    std::vector<qint32> numbers;
+    for (qint32 k : kept)
+        numbers.push_back(first + k);
+    auto job = std::make_shared<mailcore::AttachmentJob>(inbox_->attachmentsJob(valid));
+    const auto stop = savesStop_;
+    const auto closing = closing_;
+    const auto gate = gate_;
+    ++pending_;
+    bodyWorker().post([this, job, numbers, stop, closing, gate, perFile, finished] {
+        std::vector<char> told(numbers.size(), 0);
+        // Each file is handed over as soon as it is written, not when the batch ends.
+        const auto tell = [&](size_t k, const QString& path, std::optional<MailError> error) {
+            told[k] = 1;
+            gate->deliver([perFile, j = numbers[k], path, error] {
+                if (perFile)
+                    perFile(j, path, error ? &*error : nullptr);
+            });
+        };
+        std::optional<MailError> error;
+        try {
+            error = failureOf([&] {
+                job->run(
+                    [&](size_t k, const std::string& path, const mailcore::MailError* e) {
+                        tell(k, fromStd(path), e ? std::optional<MailError>(MailError(*e)) : std::nullopt);
+                    },
+                    stop.get());
+            });
+        } catch (const mailcore::Cancelled&) {
+            // Closing: nothing more is handed over. A fetch: the rest are not written.
+            if (closing->load())
+                return;
+        }
+        if (error)
+            for (size_t k = 0; k < numbers.size(); ++k)
+                if (!told[k])
+                    tell(k, QString(), error);
+        gate->deliver([this, finished] {
+            --pending_;
+            if (finished)
+                finished();
+        });
+    });
+}
+
 bool MailMessages::Idle() const
 {
     return !fetchControl_ && pending_ == 0;
@@ -347,9 +454,18 @@ void MailMessages::requireSession() const
         throw MailError(mailcore::InvalidSession, QStringLiteral("メールのセッションが開かれていません"));
 }
 
+void MailMessages::stopSaves()
+{
+    // A fetch renumbers the messages: the saves asked of the old snapshot that are not written
+    // yet are not written.
+    savesStop_->store(true);
+    savesStop_ = std::make_shared<std::atomic<bool>>(false);
+}
+
 void MailMessages::Fetch()
 {
     requireSession();
+    stopSaves();
     try {
         auto fresh = std::make_unique<mailcore::Inbox>(mailcore::Inbox::fetch(
             openSessions().value(sessionId_).toStdString(), fetchSorted_, attachmentRoot().toStdString()));

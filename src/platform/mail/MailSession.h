@@ -23,7 +23,8 @@
 //    asked (and then kept), attachments when saved; the file is found again by its unique name
 //    in new or cur, and when it is gone the read throws an error naming it.
 //  - Opening an attachment: choose it (setAttachmentIndex), call SaveAttachment, open the path
-//    it returns. AttachmentPathName alone (the CSV list) writes nothing.
+//    it returns; several at once: SaveAttachments, or SaveAttachmentsInBackground, which saves
+//    them side by side in the readers. AttachmentPathName alone (the CSV list) writes nothing.
 //  - Delete moves the chosen message's file into the Maildir's .Trash/cur (never unlinks it);
 //    deleting it again is refused.
 //  - Compose, the Msg/Recip/Attachment setters and Send(false) build a message and pipe it to
@@ -50,6 +51,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace mailclient {
 
@@ -151,6 +153,14 @@ public:
     QString AttachmentPathName() const;
     // Writes the chosen attachment's file (folders 0700, file 0600) and returns its path.
     QString SaveAttachment();
+    // Writes several attachments, (message index, attachment j) each, as one batch read side by
+    // side in the readers: for each, in the order given, its path or why it failed (one failing
+    // does not stop the others). Throws MailError when no reader can run.
+    struct SavedAttachment {
+        QString path;
+        std::optional<MailError> error;
+    };
+    QList<SavedAttachment> SaveAttachments(const QList<std::pair<qint32, qint32>>& wanted);
 
     // Moves the chosen message into the Maildir's trash; its entry stays, marked deleted.
     void Delete();
@@ -217,6 +227,13 @@ public:
     // Writes attachment `j` of message `index` in the background; `done(path, error)`.
     void SaveAttachmentInBackground(qint32 index, qint32 j,
                                     std::function<void(const QString& path, const MailError* error)> done);
+    // Writes attachments first … first+count-1 of message `index` in the background as one
+    // batch: `perFile(j, path, error)` for each as it is written or fails (in the order they
+    // end), then `finished()` once. A fetch started meanwhile stops those not written yet: they
+    // get no perFile, and finished() comes once the batch has stopped.
+    void SaveAttachmentsInBackground(qint32 index, qint32 first, qint32 count,
+                                     std::function<void(qint32 j, const QString& path, const MailError* error)> perFile,
+                                     std::function<void()> finished);
     // Nothing is being read in the background.
     bool Idle() const;
 
@@ -231,6 +248,7 @@ private:
     struct Recipient;
     Recipient& currentRecipient();
     void requireSession() const;
+    void stopSaves();
     mailcore::MailWorker& worker();
     mailcore::MailWorker& bodyWorker();
     void readBodies(mailcore::BodyJob job, std::vector<size_t> requested,
@@ -248,6 +266,9 @@ private:
     std::unique_ptr<QObject> context_;
     std::shared_ptr<mailcore::FetchControl> fetchControl_;
     std::shared_ptr<std::atomic<bool>> closing_;
+    // Set when the saves asked so far are to stop (a fetch started, or this object ends); a
+    // fresh one is made for those asked after a fetch.
+    std::shared_ptr<std::atomic<bool>> savesStop_;
     quint64 generation_ = 0;  // snapshots taken: a result of an older one is dropped
     int pending_ = 0;         // body reads and saves not answered yet
     struct Gate;

@@ -141,6 +141,21 @@ private slots:
                     QCOMPARE(e.number(), int(mailcore::InvalidMessage));
                 }
                 QVERIFY(!QFile::exists(QString::fromStdString(inbox.attachmentPath(liar, 0))));
+                // In one batch of every message's attachment, each lie fails its own save alone.
+                std::vector<std::pair<size_t, size_t>> every;
+                for (size_t i = 0; i < inbox.count(); ++i)
+                    every.emplace_back(i, 0);
+                int savedSound = 0, failedLying = 0;
+                inbox.attachmentsJob(every).run([&](size_t k, const std::string& path, const mailcore::MailError* e) {
+                    const bool lying = QString::fromStdString(inbox.message(k).fileName).contains(QStringLiteral(".lie"));
+                    if (!lying && !e && fileBytes(QString::fromStdString(path)) == QByteArray("fake attachment\n"))
+                        ++savedSound;
+                    if (lying && e && e->number() == mailcore::InvalidMessage
+                        && !QFile::exists(QString::fromStdString(inbox.attachmentPath(k, 0))))
+                        ++failedLying;
+                });
+                QCOMPARE(savedSound, 2);
+                QCOMPARE(failedLying, kLyingMessages);
             }
             // A sound answer still serves.
             QCOMPARE(inbox.body(0), std::string("fake body"));

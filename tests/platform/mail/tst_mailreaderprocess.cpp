@@ -12,6 +12,7 @@
 #include "platform/mail/MailWire.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
@@ -385,6 +386,86 @@ private slots:
             ::close(fd);
             QCOMPARE(fileBytes(saved), fileBytes(expected));
         }
+    }
+
+    // Many attachments of several messages saved as one batch, dealt across the readers: each
+    // save settles alone. Every file holds its attachment's bytes at its own path; a save whose
+    // message file is gone, or whose name is not one component, fails alone, nothing written for
+    // it; readers killed before the batch cost nothing.
+    void batchOfSaves_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("every attachment of the Maildir") << QString();
+        QTest::newRow("readers killed before") << QStringLiteral("killed");
+        QTest::newRow("a message file gone") << QStringLiteral("gone");
+        QTest::newRow("a name refused") << QStringLiteral("name");
+    }
+    void batchOfSaves()
+    {
+        QFETCH(QString, fault);
+        mailcore::Inbox inbox = fetch(maildir_);
+        std::vector<std::pair<size_t, size_t>> wanted;
+        QList<QByteArray> expected;
+        for (size_t i = 0; i < inbox.count(); ++i) {
+            const mailcore::MessageInfo& m = inbox.message(i);
+            for (size_t j = 0; j < m.attachments.size(); ++j) {
+                wanted.emplace_back(i, j);
+                const QString file = dir_.filePath(QStringLiteral("expected"));
+                const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                QVERIFY(fd >= 0);
+                mailcore::writeAttachmentFile(pathOf(maildir_, m), m, j, fd, "expected");
+                ::close(fd);
+                expected << fileBytes(file);
+            }
+        }
+        QVERIFY(wanted.size() >= 20);
+        QVERIFY(wanted.front().first != wanted.back().first);
+        QDir(dir_.filePath(QStringLiteral("attachments"))).removeRecursively();
+        mailcore::AttachmentJob job = inbox.attachmentsJob(wanted);
+        QCOMPARE(job.saves.size(), wanted.size());
+        // The failing save lies in the middle of the batch.
+        const size_t failing = wanted.size() / 2;
+        const QString source = QString::fromStdString(pathOf(maildir_, inbox.message(wanted[failing].first)));
+        const QString hidden = dir_.filePath(QStringLiteral("hidden-message"));
+        if (fault == QStringLiteral("killed")) {
+            QVERIFY(!childProcesses().isEmpty());
+            for (pid_t pid : childProcesses())
+                ::kill(pid, SIGKILL);
+        } else if (fault == QStringLiteral("gone")) {
+            QVERIFY(QFile::rename(source, hidden));
+        } else if (fault == QStringLiteral("name")) {
+            job.saves[failing].name = "../escaped";
+        }
+        std::vector<std::string> paths(wanted.size());
+        std::vector<int> errors(wanted.size(), 0);
+        std::vector<int> told(wanted.size(), 0);
+        job.run([&](size_t k, const std::string& path, const mailcore::MailError* e) {
+            ++told[k];
+            paths[k] = path;
+            errors[k] = e ? e->number() : 0;
+        });
+        if (fault == QStringLiteral("gone"))
+            QVERIFY(QFile::rename(hidden, source));
+        const bool failsOne = fault == QStringLiteral("gone") || fault == QStringLiteral("name");
+        for (size_t k = 0; k < wanted.size(); ++k) {
+            QCOMPARE(told[k], 1);
+            const QString path = QString::fromStdString(inbox.attachmentPath(wanted[k].first, wanted[k].second));
+            if (failsOne && wanted[k].first == wanted[failing].first && (fault == QStringLiteral("gone") || k == failing)) {
+                QCOMPARE(errors[k], fault == QStringLiteral("gone") ? int(mailcore::InvalidMessage)
+                                                                    : int(mailcore::AttachmentWriteFailure));
+                QVERIFY(paths[k].empty());
+                QVERIFY(!QFile::exists(path));
+                continue;
+            }
+            QCOMPARE(errors[k], 0);
+            QCOMPARE(QString::fromStdString(paths[k]), path);
+            QVERIFY2(fileBytes(path) == expected[int(k)], qPrintable(path));
+        }
+        QVERIFY(!QFile::exists(QString::fromStdString(job.saves[failing].folder) + QStringLiteral("/../escaped")));
+        // No temporary file left behind by the save that failed.
+        QDirIterator it(dir_.filePath(QStringLiteral("attachments")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            QVERIFY2(!it.next().contains(QStringLiteral("/.part-")), qPrintable(it.filePath()));
     }
 
     // Attachments come back from the reader as a stream the window writes: the bytes written

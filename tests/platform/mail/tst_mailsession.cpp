@@ -2,6 +2,7 @@
 // are renamed or removed, read flags, attachments saved only when asked and always inside their
 // folder, and deleting into the trash without renumbering.
 
+#include "../../ProcessTestSupport.h"
 #include "platform/mail/MailSession.h"
 #include "platform/mail/RecordingComposer.h"
 #include "MaildirMaker.h"
@@ -382,6 +383,75 @@ private slots:
         QCOMPARE(paths.size(), 4);
         QVERIFY(!QFileInfo::exists(dir_.path() + "/x"));
         QVERIFY(!QFileInfo::exists(dir_.path() + "/etc/x"));
+    }
+
+    // Several attachments saved as one batch: the paths and bytes of the saves one at a time,
+    // in the order asked, a pair naming nothing failing alone. In the background, a fetch
+    // started meanwhile stops the saves not written yet: the end still comes, no file is told
+    // twice, and nothing half-written is left.
+    void attachmentBatches()
+    {
+        fillInbox();
+        mailclient::MailSession s;
+        s.SignOn();
+        mailclient::MailMessages m;
+        m.setSessionID(s.SessionID());
+        m.Fetch();
+        m.setMsgIndex(1);
+        QCOMPARE(m.MsgSubject(), QStringLiteral("first"));
+        const QList<QByteArray> bytes{"AAA", "BBB", "one", "two"};
+        QList<std::pair<qint32, qint32>> wanted{{1, 3}, {1, 0}, {7, 0}, {1, 2}, {1, 9}, {1, 1}};
+        const QList<mailclient::MailMessages::SavedAttachment> saved = m.SaveAttachments(wanted);
+        QCOMPARE(saved.size(), wanted.size());
+        for (int k = 0; k < wanted.size(); ++k) {
+            const auto [i, j] = wanted[k];
+            if (i == 7 || j == 9) {
+                QVERIFY(saved[k].error);
+                QCOMPARE(saved[k].error->number(), int(mailcore::InvalidMessage));
+                continue;
+            }
+            QVERIFY2(!saved[k].error, saved[k].error ? qPrintable(saved[k].error->text()) : "");
+            m.setAttachmentIndex(j);
+            QCOMPARE(saved[k].path, m.AttachmentPathName());
+            QCOMPARE(readFile(saved[k].path), bytes[j]);
+            QCOMPARE(modeOf(saved[k].path), 0600);
+        }
+
+        // Each request slowed, so that the fetch comes before the batch has ended.
+        ScopedEnv slow("KV_MAIL_READER_TEST", "slow:200");
+        QDir(attachments_).removeRecursively();
+        mailclient::MailMessages slowed;
+        slowed.setSessionID(s.SessionID());
+        slowed.Fetch();
+        QList<qint32> told;
+        bool finished = false;
+        slowed.SaveAttachmentsInBackground(
+            1, 0, 4, [&](qint32 j, const QString&, const mailclient::MailError*) { told << j; },
+            [&] { finished = true; });
+        QVERIFY(told.isEmpty());  // never inside the call
+        bool fetched = false;
+        slowed.FetchInBackground({}, [&](const mailclient::MailError*) { fetched = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(finished && fetched, 30000);
+        QVERIFY(slowed.Idle());
+        QVERIFY2(told.size() < 4, qPrintable(QString::number(told.size())));
+        QCOMPARE(QSet<qint32>(told.begin(), told.end()).size(), told.size());
+        QDirIterator it(attachments_, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            QVERIFY2(!it.next().contains(QStringLiteral("/.part-")), qPrintable(it.filePath()));
+        // Asked again after the fetch, all are written.
+        told.clear();
+        finished = false;
+        slowed.SaveAttachmentsInBackground(
+            1, 0, 4,
+            [&](qint32 j, const QString& path, const mailclient::MailError* e) {
+                told << j;
+                QVERIFY(!e);
+                QCOMPARE(readFile(path), bytes[j]);
+            },
+            [&] { finished = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 30000);
+        std::sort(told.begin(), told.end());
+        QCOMPARE(told, (QList<qint32>{0, 1, 2, 3}));
     }
 
     void deleteMovesIntoTrashWithoutRenumbering()
