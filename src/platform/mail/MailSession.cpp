@@ -303,41 +303,6 @@ void MailMessages::readBodies(mailcore::BodyJob made, std::vector<size_t> reques
     });
 }
 
-void MailMessages::SaveAttachmentInBackground(qint32 index, qint32 j,
-                                              std::function<void(const QString&, const MailError*)> done)
-{
-    std::shared_ptr<mailcore::AttachmentJob> job;
-    try {
-        if (!inbox_ || index < 0 || index >= MsgCount())
-            throw mailcore::MailError(mailcore::InvalidMessage, "メールの番号が正しくありません: " + std::to_string(index));
-        if (j < 0)
-            throw mailcore::MailError(mailcore::InvalidMessage, "添付ファイルの番号が正しくありません: " + std::to_string(j));
-        job = std::make_shared<mailcore::AttachmentJob>(inbox_->attachmentJob(size_t(index), size_t(j)));
-    } catch (const mailcore::MailError& e) {
-        const MailError error(e);
-        if (done)
-            done(QString(), &error);
-        return;
-    }
-    const auto closing = closing_;
-    const auto gate = gate_;
-    ++pending_;
-    bodyWorker().post([this, job, closing, gate, done] {
-        QString path;
-        std::optional<MailError> error;
-        try {
-            error = failureOf([&] { path = fromStd(job->run(closing.get())); });
-        } catch (const mailcore::Cancelled&) {
-            return;
-        }
-        gate->deliver([this, path, error, done] {
-            --pending_;
-            if (done)
-                done(path, error ? &*error : nullptr);
-        });
-    });
-}
-
 namespace {
 
 // The (message, attachment) pairs that name an attachment of the snapshot, as the inbox's saves;

@@ -224,9 +224,6 @@ public:
     // The bodies of several messages read side by side (the rows a list shows): `ready(index,
     // error)` for each, on the same terms.
     void ReadMsgNoteTexts(const QList<qint32>& indexes, std::function<void(qint32 index, const MailError* error)> ready);
-    // Writes attachment `j` of message `index` in the background; `done(path, error)`.
-    void SaveAttachmentInBackground(qint32 index, qint32 j,
-                                    std::function<void(const QString& path, const MailError* error)> done);
     // Writes attachments first … first+count-1 of message `index` in the background as one
     // batch: `perFile(j, path, error)` for each as it is written or fails (in the order they
     // end), then `finished()` once. A fetch started meanwhile stops those not written yet: they
