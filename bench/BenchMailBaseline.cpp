@@ -22,47 +22,47 @@ void plainInit()
     mailcore::ensureGMime();
 }
 
+// Parses a message file whole with GMime's file stream and hands the message (null when GMime
+// makes none) to `use`; false when the file cannot be opened.
+template <typename Use>
+bool withParsedMessage(const std::string& file, Use&& use)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    GMimeStream* stream = g_mime_stream_fs_new(fd);
+    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+    GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
+    use(message);
+    if (message)
+        g_object_unref(message);
+    g_object_unref(parser);
+    g_object_unref(stream);
+    return true;
+}
+
 } // namespace
 
 void plainGMimeParse(const std::vector<std::string>& files)
 {
     plainInit();
-    for (const std::string& f : files) {
-        const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        GMimeStream* stream = g_mime_stream_fs_new(fd);
-        GMimeParser* parser = g_mime_parser_new_with_stream(stream);
-        GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
-        if (message)
-            g_object_unref(message);
-        g_object_unref(parser);
-        g_object_unref(stream);
-    }
+    for (const std::string& f : files)
+        withParsedMessage(f, [](GMimeMessage*) {});
 }
 
 std::string plainGMimeBody(const std::string& file)
 {
     plainInit();
     std::string text;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return text;
-    GMimeStream* stream = g_mime_stream_fs_new(fd);
-    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
-    GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
-    if (message) {
-        GMimeObject* body = g_mime_message_get_body(message);
+    withParsedMessage(file, [&](GMimeMessage* message) {
+        GMimeObject* body = message ? g_mime_message_get_body(message) : nullptr;
         if (body && GMIME_IS_TEXT_PART(body)) {
             char* t = g_mime_text_part_get_text(GMIME_TEXT_PART(body));
             if (t)
                 text = t;
             g_free(t);
         }
-        g_object_unref(message);
-    }
-    g_object_unref(parser);
-    g_object_unref(stream);
+    });
     return text;
 }
 
@@ -71,13 +71,9 @@ void plainGMimeSaveAttachments(const std::vector<std::string>& files, const std:
     plainInit();
     size_t saved = 0;
     for (const std::string& f : files) {
-        const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        GMimeStream* stream = g_mime_stream_fs_new(fd);
-        GMimeParser* parser = g_mime_parser_new_with_stream(stream);
-        GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
-        if (message) {
+        withParsedMessage(f, [&](GMimeMessage* message) {
+            if (!message)
+                return;
             GMimePartIter* it = g_mime_part_iter_new(GMIME_OBJECT(message));
             do {
                 GMimeObject* o = g_mime_part_iter_get_current(it);
@@ -96,10 +92,7 @@ void plainGMimeSaveAttachments(const std::vector<std::string>& files, const std:
                 g_object_unref(target);
             } while (g_mime_part_iter_next(it));
             g_mime_part_iter_free(it);
-            g_object_unref(message);
-        }
-        g_object_unref(parser);
-        g_object_unref(stream);
+        });
     }
 }
 
